@@ -1,0 +1,25 @@
+# ashgrind_add_test(NAME <name> SOURCES <files...> [GUI] [LIBS <libs...>] [TIMEOUT <s>])
+# Builds one Qt Test executable and registers it with CTest. GUI suites link the
+# widgets library and run on the offscreen platform; every suite runs in UTF-8.
+function(ashgrind_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    if(T_GUI)
+        target_link_libraries(${T_NAME} PRIVATE ashgrind_widgets Qt6::Test ${T_LIBS})
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ashgrind_core Qt6::Test ${T_LIBS})
+    endif()
+    target_compile_definitions(${T_NAME} PRIVATE
+        ASHGRIND_EXECUTABLE="$<TARGET_FILE:ashgrind>"
+        ASHGRIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    add_dependencies(${T_NAME} ashgrind)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
+    if(T_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
