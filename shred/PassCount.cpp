@@ -1,0 +1,8 @@
+#include "shred/PassCount.h"
+
+quint32 PassCount = kDefaultPassCount;
+
+quint32 GetPassCount()
+{
+    return PassCount;
+}
