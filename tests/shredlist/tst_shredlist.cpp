@@ -1,0 +1,536 @@
+#include "shred/ShredList.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFolder = QStringLiteral("目录");
+
+void WriteFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY(file.write(QByteArray(int(size), 'x')) == size);
+}
+
+void MakeDir(const QString& path)
+{
+    QVERIFY2(QDir().mkpath(path), qPrintable(path));
+}
+
+// The rows as "name|size|dir", in list order.
+QStringList Rows(const ShredList& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.Count(); ++row)
+        rows << list.Text(row, ShredList::NameColumn) + QLatin1Char('|') + list.Text(row, ShredList::SizeColumn) +
+                    QLatin1Char('|') + list.Text(row, ShredList::DirColumn);
+    return rows;
+}
+
+int RowOf(const ShredList& list, const QString& path)
+{
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Path(row) == path)
+            return row;
+    return -1;
+}
+
+// True once the process has a descriptor open on the file.
+bool HoldsOpen(qint64 pid, const QString& file)
+{
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds)
+        if (QFileInfo(fdDir + QLatin1Char('/') + fd).symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestShredList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileRowSize_data();
+    void fileRowSize();
+    void postOrderWalk();
+    void folderWithExtension();
+    void emptyFolder();
+    void duplicates();
+    void caseSensitiveDuplicates();
+    void rowLimit();
+    void fileInUseBecomesFolderRow();
+    void linkToFolderIsNotEntered();
+    void fifoInWalk();
+    void pathWithoutSlash();
+    void patternLimit_data();
+    void patternLimit();
+    void busyHookNests();
+    void getParentDir_data();
+    void getParentDir();
+    void rowDefaults();
+    void checkAndImageChanges();
+    void headers();
+    void clearEmptiesIndex();
+    void modelContract();
+
+private:
+    QTemporaryDir* m_tmp = nullptr;
+    QString m_root; // the temporary folder, without a trailing '/'
+};
+
+void TestShredList::init()
+{
+    m_tmp = new QTemporaryDir;
+    QVERIFY(m_tmp->isValid());
+    m_root = m_tmp->path();
+}
+
+void TestShredList::cleanup()
+{
+    delete m_tmp;
+    m_tmp = nullptr;
+}
+
+void TestShredList::fileRowSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("empty") << qint64(0) << "0";
+    QTest::newRow("one byte") << qint64(1) << "1";
+    QTest::newRow("one KiB") << qint64(1024) << "1";
+    QTest::newRow("one KiB and a byte") << qint64(1025) << "2";
+    QTest::newRow("sparse 5 GiB") << qint64(5) * 1024 * 1024 * 1024 << "5242880";
+}
+
+void TestShredList::fileRowSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    const QString path = m_root + "/f.bin";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // ftruncate: the 5 GiB file takes no space.
+        QVERIFY(ftruncate(file.handle(), bytes) == 0);
+    }
+
+    ShredList list;
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QCOMPARE(list.AddPathToList(path), 1);
+    QCOMPARE(list.Count(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("f.bin"));
+    QCOMPARE(list.Text(0, ShredList::SizeColumn), size);
+    QCOMPARE(list.Text(0, ShredList::DirColumn), m_root + "/");
+    QCOMPARE(list.Path(0), path);
+    QCOMPARE(list.data(list.index(0, ShredList::SizeColumn)).toString(), size);
+}
+
+void TestShredList::postOrderWalk()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d + "/s");
+    WriteFile(d + "/a.txt", 1);
+    WriteFile(d + "/s/b.txt", 1025);
+    WriteFile(d + "/z.txt", 0);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(d), 1);
+
+    const QStringList expected = {
+        "a.txt|1|" + d + "/",
+        "b.txt|2|" + d + "/s/",
+        "s|" + kFolder + "|" + d + "/",
+        "z.txt|0|" + d + "/",
+        "d|" + kFolder + "|" + m_root + "/",
+    };
+    const QStringList rows = Rows(list);
+    QCOMPARE(QSet<QString>(rows.begin(), rows.end()), QSet<QString>(expected.begin(), expected.end()));
+    QCOMPARE(rows.size(), expected.size());
+
+    // Post-order: a folder's row comes after everything inside it.
+    QVERIFY(RowOf(list, d + "/s") > RowOf(list, d + "/s/b.txt"));
+    QCOMPARE(RowOf(list, d), list.Count() - 1);
+    for (int row = 0; row < list.Count(); ++row) {
+        QVERIFY(list.IsChecked(row));
+        QCOMPARE(list.ImageOf(row), int(ShredList::ImagePending));
+    }
+}
+
+void TestShredList::folderWithExtension()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d + "/old.data");
+    WriteFile(d + "/old.data/x", 3);
+
+    ShredList list;
+    QCOMPARE(list.AddFolderContents(d), 1);
+    QCOMPARE(Rows(list), QStringList({"x|1|" + d + "/old.data/", "old.data|" + kFolder + "|" + d + "/"}));
+}
+
+void TestShredList::emptyFolder()
+{
+    const QString d = m_root + "/empty";
+    MakeDir(d);
+    ShredList list;
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(Rows(list), QStringList({"empty|" + kFolder + "|" + m_root + "/"}));
+}
+
+void TestShredList::duplicates()
+{
+    const QString file = m_root + "/f.txt";
+    WriteFile(file, 10);
+    const QString d = m_root + "/d";
+    MakeDir(d);
+    WriteFile(d + "/inside.txt", 1);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(list.Count(), 1);
+
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.Count(), 3);
+    // A new file in the folder shows that the second call walks nothing.
+    WriteFile(d + "/later.txt", 1);
+    QCOMPARE(list.AddPathToList(d), 0);
+    QCOMPARE(list.Count(), 3);
+    QVERIFY(list.IsPathInList(d));
+    QVERIFY(list.IsPathInList(d + "/inside.txt"));
+    QVERIFY(!list.IsPathInList(d + "/later.txt"));
+
+    // A listed folder met inside a walk is walked again but keeps one row.
+    QCOMPARE(list.AddFolderContents(m_root), 1);
+    QCOMPARE(list.Count(), 4);
+    QVERIFY(list.IsPathInList(d + "/later.txt"));
+    int folderRows = 0;
+    for (int row = 0; row < list.Count(); ++row)
+        folderRows += list.Path(row) == d;
+    QCOMPARE(folderRows, 1);
+}
+
+void TestShredList::caseSensitiveDuplicates()
+{
+    WriteFile(m_root + "/A.TXT", 1);
+    WriteFile(m_root + "/a.txt", 2000);
+    ShredList list;
+    QCOMPARE(list.AddPathToList(m_root + "/A.TXT"), 1);
+    QCOMPARE(list.AddPathToList(m_root + "/a.txt"), 1);
+    QCOMPARE(Rows(list), QStringList({"A.TXT|1|" + m_root + "/", "a.txt|2|" + m_root + "/"}));
+    QVERIFY(list.IsPathInList(m_root + "/a.txt"));
+    QVERIFY(!list.IsPathInList(m_root + "/a.TXT"));
+    QVERIFY(!list.IsPathInList(m_root + "/a.txt/"));
+}
+
+void TestShredList::rowLimit()
+{
+    const QString big = m_root + "/big";
+    MakeDir(big);
+    for (int i = 0; i < 600; ++i)
+        WriteFile(big + QStringLiteral("/f%1").arg(i), 0);
+    const QString more = m_root + "/more";
+    MakeDir(more);
+    WriteFile(more + "/m1", 0);
+    WriteFile(more + "/m2", 0);
+
+    ShredList list;
+    QCOMPARE(list.AddFolderContents(big), int(ShredList::kWalkStopped));
+    QCOMPARE(list.Count(), ShredList::kRowLimit);
+    for (int row = 0; row < list.Count(); ++row) {
+        QCOMPARE(list.Text(row, ShredList::DirColumn), big + "/");
+        QCOMPARE(list.Text(row, ShredList::SizeColumn), QStringLiteral("0"));
+    }
+    // Through AddPathToList the stop comes out as 0 and the folder gets no row.
+    QCOMPARE(list.AddPathToList(big), 0);
+    QCOMPARE(list.Count(), ShredList::kRowLimit);
+    QVERIFY(!list.IsPathInList(big));
+
+    // Further walks stop at their first file.
+    QCOMPARE(list.AddFolderContents(more), int(ShredList::kWalkStopped));
+    QCOMPARE(list.AddPathToList(more), 0);
+    QCOMPARE(list.Count(), ShredList::kRowLimit);
+
+    // The limit is not one of single paths.
+    QCOMPARE(list.AddPathToList(more + "/m1"), 1);
+    QCOMPARE(list.Count(), ShredList::kRowLimit + 1);
+}
+
+void TestShredList::fileInUseBecomesFolderRow()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d);
+    const QString held = d + "/held.txt";
+    WriteFile(held, 100);
+    WriteFile(d + "/free.txt", 100);
+
+    QProcess holder;
+    holder.start("sh", {"-c", "exec 3<\"$1\"; exec sleep 30", "sh", held});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(holder.processId(), held), 10000);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(d), 1);
+    holder.kill();
+    holder.waitForFinished();
+
+    const QStringList rows = Rows(list);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(rows.contains("held.txt|" + kFolder + "|" + d + "/"));
+    QVERIFY(rows.contains("free.txt|1|" + d + "/"));
+    QCOMPARE(rows.last(), "d|" + kFolder + "|" + m_root + "/");
+}
+
+void TestShredList::linkToFolderIsNotEntered()
+{
+    const QString outside = m_root + "/outside";
+    MakeDir(outside);
+    WriteFile(outside + "/secret.txt", 1);
+    const QString d = m_root + "/d";
+    MakeDir(d);
+    QVERIFY(QFile::link(outside, d + "/link"));
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(Rows(list), QStringList({"link|" + kFolder + "|" + d + "/", "d|" + kFolder + "|" + m_root + "/"}));
+
+    // The link handed over directly is not walked either.
+    ShredList direct;
+    QCOMPARE(direct.AddPathToList(d + "/link"), 1);
+    QCOMPARE(Rows(direct), QStringList({"link|" + kFolder + "|" + d + "/"}));
+}
+
+void TestShredList::fifoInWalk()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d);
+    QVERIFY(mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600) == 0);
+    WriteFile(d + "/f.txt", 1);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(d), 1);
+    const QStringList rows = Rows(list);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(rows.contains("pipe|" + kFolder + "|" + d + "/"));
+    QVERIFY(rows.contains("f.txt|1|" + d + "/"));
+    QCOMPARE(rows.last(), "d|" + kFolder + "|" + m_root + "/");
+}
+
+void TestShredList::pathWithoutSlash()
+{
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_root));
+    ShredList list;
+    const int result = list.AddPathToList(QStringLiteral("missing-entry"));
+    QDir::setCurrent(saved);
+    QCOMPARE(result, 1);
+    QCOMPARE(Rows(list), QStringList({"missing-entry|" + kFolder + "|"}));
+    QCOMPARE(list.Path(0), QStringLiteral("missing-entry"));
+}
+
+void TestShredList::patternLimit_data()
+{
+    // "<folder>/*.*" is the folder's length plus 4.
+    QTest::addColumn<int>("folderUnits");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("pattern of 259 units") << 255 << 1;
+    QTest::newRow("pattern of 260 units") << 256 << 0;
+}
+
+void TestShredList::patternLimit()
+{
+    QFETCH(int, folderUnits);
+    QFETCH(int, rows);
+    // Build a folder path of exactly folderUnits units out of short components.
+    QString folder = m_root;
+    while (folder.size() + 52 < folderUnits)
+        folder += '/' + QString(50, QLatin1Char('p'));
+    folder += '/' + QString(folderUnits - folder.size() - 1, QLatin1Char('q'));
+    QCOMPARE(folder.size(), folderUnits);
+    MakeDir(folder);
+    WriteFile(folder + "/f", 1);
+
+    ShredList list;
+    QCOMPARE(list.AddFolderContents(folder), 1);
+    QCOMPARE(list.Count(), rows);
+    if (rows)
+        QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("1"));
+
+    // The same folder ending in '/' makes the same pattern.
+    ShredList slashed;
+    QCOMPARE(slashed.AddFolderContents(folder + '/'), 1);
+    QCOMPARE(slashed.Count(), rows);
+}
+
+void TestShredList::busyHookNests()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d + "/s/t");
+    WriteFile(d + "/s/t/f", 1);
+
+    ShredList list;
+    QList<bool> calls;
+    list.SetBusyHook([&](bool busy) { calls << busy; });
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(calls, QList<bool>({true, true, true, false, false, false}));
+
+    calls.clear();
+    QCOMPARE(list.AddFolderContents(m_root + "/no-such-folder"), 1);
+    QCOMPARE(calls, QList<bool>({true, false}));
+}
+
+void TestShredList::getParentDir_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("file") << "/home/u/a.txt"
+                          << "/home/u/";
+    QTest::newRow("root entry") << "/a"
+                                << "/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("trailing slash") << "/home/u/"
+                                    << "/home/u/";
+    QTest::newRow("relative") << "d/s/b.txt"
+                              << "d/s/";
+    QTest::newRow("no slash") << "a.txt" << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestShredList::getParentDir()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QCOMPARE(ShredList::GetParentDir(path), parent);
+}
+
+void TestShredList::rowDefaults()
+{
+    ShredList list;
+    list.SetImages(QStringLiteral("pending"), QStringLiteral("shredded"));
+    const int row = list.AppendRow("n", "1", "/x/");
+    QCOMPARE(row, 0);
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(list.columnCount(), 3);
+    QVERIFY(list.IsChecked(0));
+    QCOMPARE(list.ImageOf(0), int(ShredList::ImagePending));
+
+    const QModelIndex name = list.index(0, ShredList::NameColumn);
+    QCOMPARE(list.data(name, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(list.data(name, ShredList::ImageRole).toInt(), 0);
+    QCOMPARE(list.data(name, Qt::DecorationRole).toString(), QStringLiteral("pending"));
+    QCOMPARE(list.data(name).toString(), QStringLiteral("n"));
+    QCOMPARE(list.data(list.index(0, ShredList::DirColumn)).toString(), QStringLiteral("/x/"));
+    QVERIFY(list.flags(name) & Qt::ItemIsUserCheckable);
+    QVERIFY(!(list.flags(list.index(0, ShredList::SizeColumn)) & Qt::ItemIsUserCheckable));
+    QVERIFY(!list.data(list.index(0, ShredList::SizeColumn), Qt::CheckStateRole).isValid());
+}
+
+void TestShredList::checkAndImageChanges()
+{
+    ShredList list;
+    list.SetImages(QStringLiteral("pending"), QStringLiteral("shredded"));
+    list.AppendRow("a", "1", "/x/");
+    list.AppendRow("b", "2", "/x/");
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    const QModelIndex b = list.index(1, ShredList::NameColumn);
+
+    QVERIFY(list.setData(b, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!list.IsChecked(1));
+    QVERIFY(list.IsChecked(0));
+    QCOMPARE(list.data(b, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), b);
+
+    list.SetChecked(1, true);
+    QVERIFY(list.IsChecked(1));
+    QCOMPARE(changed.count(), 2);
+
+    list.SetImage(1, ShredList::ImageShredded);
+    QCOMPARE(list.ImageOf(1), int(ShredList::ImageShredded));
+    QCOMPARE(list.data(b, ShredList::ImageRole).toInt(), 1);
+    QCOMPARE(list.data(b, Qt::DecorationRole).toString(), QStringLiteral("shredded"));
+    QCOMPARE(list.ImageOf(0), int(ShredList::ImagePending));
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(2).at(0).value<QModelIndex>(), b);
+    // Texts stay as they were.
+    QCOMPARE(list.Path(1), QStringLiteral("/x/b"));
+}
+
+void TestShredList::headers()
+{
+    ShredList list;
+    QSignalSpy changed(&list, &QAbstractItemModel::headerDataChanged);
+    QVERIFY(list.setHeaderData(0, Qt::Horizontal, QStringLiteral("文件名")));
+    QVERIFY(list.setHeaderData(1, Qt::Horizontal, QStringLiteral("大小(KB)")));
+    QVERIFY(list.setHeaderData(2, Qt::Horizontal, QStringLiteral("所在目录")));
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件名"));
+    QCOMPARE(list.headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小(KB)"));
+    QCOMPARE(list.headerData(2, Qt::Horizontal).toString(), QStringLiteral("所在目录"));
+    QVERIFY(!list.setHeaderData(3, Qt::Horizontal, QStringLiteral("x")));
+}
+
+void TestShredList::clearEmptiesIndex()
+{
+    const QString file = m_root + "/f.txt";
+    WriteFile(file, 1);
+    const QString d = m_root + "/d";
+    MakeDir(d);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.Count(), 2);
+
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    list.Clear();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(list.Count(), 0);
+    QCOMPARE(list.rowCount(), 0);
+    QVERIFY(!list.IsPathInList(file));
+    QVERIFY(!list.IsPathInList(d));
+
+    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(Rows(list), QStringList({"d|" + kFolder + "|" + m_root + "/", "f.txt|1|" + m_root + "/"}));
+}
+
+void TestShredList::modelContract()
+{
+    const QString d = m_root + "/d";
+    MakeDir(d + "/s");
+    WriteFile(d + "/a.txt", 1);
+    WriteFile(d + "/s/b.txt", 1);
+
+    ShredList list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(list.AddPathToList(d), 1);
+    list.SetChecked(0, false);
+    list.SetImage(1, ShredList::ImageShredded);
+    list.SetImages(QStringLiteral("p"), QStringLiteral("s"));
+    list.Clear();
+    QCOMPARE(list.AddPathToList(d + "/a.txt"), 1);
+}
+
+QTEST_GUILESS_MAIN(TestShredList)
+#include "tst_shredlist.moc"
