@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Modal message boxes owned by a dialog, always on top, with Chinese buttons
+// (English ones on request). Tests can answer the next box instead of showing
+// it, and read what it said.
+namespace MessageBox {
+
+enum Icon { NoIcon, Information, Warning, Question, Critical };
+enum Buttons { Ok, YesNo };
+enum Answer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum ButtonLanguage { Chinese, English };
+
+// Shows the box and returns the answer (IDOK, IDYES or IDNO).
+int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
+         ButtonLanguage language = Chinese);
+
+// Test seam: the next Show returns this answer without showing anything.
+void SetNextAnswer(int answer);
+// What the last Show was asked to display (answered or shown).
+struct Shown {
+    QString text;
+    QString caption;
+    Icon icon = NoIcon;
+    Buttons buttons = Ok;
+    ButtonLanguage language = Chinese;
+    int count = 0; // boxes shown since the program started
+};
+const Shown& LastShown();
+
+// Test seam: while set, every Show (after any next answer) is answered by this
+// function instead of being shown. Pass an empty function to show boxes again.
+void SetAnswerer(std::function<int(const Shown&)> answerer);
+
+} // namespace MessageBox

@@ -1,0 +1,194 @@
+#include "skin/CBitmapDialog.h"
+
+#include "skin/CBitmapPicture.h"
+
+#include <QCheckBox>
+#include <QChildEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSlider>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QColor kFrameColour(96, 112, 148);
+
+} // namespace
+
+CBitmapDialog::CBitmapDialog(unsigned templateId, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_templateId(templateId)
+{
+}
+
+CBitmapDialog::~CBitmapDialog()
+{
+    ReleaseBackground();
+}
+
+QRect CBitmapDialog::ClientRect() const
+{
+    return rect().adjusted(m_frameWidth, m_frameWidth, -m_frameWidth, -m_frameWidth);
+}
+
+void CBitmapDialog::SetFrameWidth(int width)
+{
+    m_frameWidth = std::max(0, width);
+    update();
+}
+
+void CBitmapDialog::SetBackgroundPicture(unsigned pictureId)
+{
+    ReleaseBackground();
+    m_pBackground = new CBitmapPicture;
+    m_pBackground->Load(pictureId, QStringLiteral("GIF"));
+    UpdateWindowRegion();
+    update();
+}
+
+void CBitmapDialog::ReleaseBackground()
+{
+    delete m_pBackground;
+    m_pBackground = nullptr;
+}
+
+void CBitmapDialog::UpdateWindowRegion()
+{
+    if (!m_pBackground)
+        return;
+    // A picture that did not load gives nothing to cut the shape from: the
+    // window stays a plain rectangle.
+    if (!m_pBackground->IsLoaded()) {
+        clearMask();
+        return;
+    }
+    setMask(RegionFromImage(m_pBackground->Image(), rect(), ClientRect(), m_crTransparent));
+}
+
+QRegion CBitmapDialog::RegionFromImage(const QImage& image, const QRect& window, const QRect& client,
+                                       const QColor& transparent)
+{
+    const QRegion frame = QRegion(window).xored(QRegion(client));
+    const QImage pixels = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const int w = std::max(0, std::min(pixels.width(), client.width()));
+    const int h = std::max(0, std::min(pixels.height(), client.height()));
+    const QRgb key = transparent.rgb() & RGB_MASK;
+    const int x0 = client.left();
+    const int y0 = client.top();
+
+    // One rectangle per run, with rows whose runs match the band above merged
+    // into it: that is QRegion's own y-x banded form, so the region is built
+    // in one go instead of by a union per run.
+    std::vector<QRect> rects;
+    size_t bandStart = 0;
+    size_t bandCount = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        const size_t rowStart = rects.size();
+        int s = 0;
+        for (int x = 0; x < w; ++x) {
+            if ((line[x] & RGB_MASK) != key)
+                continue;
+            if (s != x)
+                rects.emplace_back(x0 + s, y0 + y, x - s, 1);
+            s = x + 1;
+        }
+        if (s != w)
+            rects.emplace_back(x0 + s, y0 + y, w - s, 1);
+
+        const size_t rowCount = rects.size() - rowStart;
+        const bool sameAsBand =
+            rowCount != 0 && rowCount == bandCount && rects[bandStart].bottom() == y0 + y - 1 &&
+            std::equal(rects.begin() + long(rowStart), rects.end(), rects.begin() + long(bandStart),
+                       [](const QRect& a, const QRect& b) { return a.left() == b.left() && a.right() == b.right(); });
+        if (sameAsBand) {
+            for (size_t i = bandStart; i < rowStart; ++i)
+                rects[i].setBottom(y0 + y);
+            rects.resize(rowStart);
+        } else {
+            bandStart = rowStart;
+            bandCount = rowCount;
+        }
+    }
+
+    QRegion runs;
+    runs.setRects(rects.data(), int(rects.size()));
+    return frame.united(runs);
+}
+
+void CBitmapDialog::paintEvent(QPaintEvent*)
+{
+    // Without a picture Qt has already filled the window with its palette.
+    QPainter painter(this);
+    const QRect client = ClientRect();
+    if (m_pBackground && !m_pBackground->Pixmap().isNull()) {
+        const QPixmap& picture = m_pBackground->Pixmap();
+        painter.drawPixmap(
+            client.topLeft(), picture,
+            QRect(0, 0, std::min(picture.width(), client.width()), std::min(picture.height(), client.height())));
+    }
+    if (m_frameWidth > 0) {
+        for (const QRect& r : QRegion(rect()).xored(QRegion(client)))
+            painter.fillRect(r, kFrameColour);
+    }
+}
+
+void CBitmapDialog::mousePressEvent(QMouseEvent* event)
+{
+    QDialog::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Presses on labels arrive here too: a label does not take clicks, so Qt
+    // hands the press on to its parent.
+    event->accept();
+    QWindow* window = windowHandle();
+    if (window && window->startSystemMove())
+        return;
+    m_manualDrag = true;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void CBitmapDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_manualDrag && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CBitmapDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_manualDrag && event->button() == Qt::LeftButton) {
+        m_manualDrag = false;
+        event->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+bool CBitmapDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            PrepareChild(child);
+    }
+    return QDialog::event(event);
+}
+
+void CBitmapDialog::PrepareChild(QWidget* child)
+{
+    // Trackbars keep their own background; texts and check boxes are drawn
+    // straight onto the picture.
+    if (qobject_cast<QSlider*>(child)) {
+        child->setAutoFillBackground(true);
+    } else if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
+        child->setAutoFillBackground(false);
+    }
+}

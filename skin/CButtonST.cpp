@@ -1,0 +1,185 @@
+#include "skin/CButtonST.h"
+
+#include "res/ResourceIds.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QPainter>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+
+// Space between the picture and the caption beside it.
+constexpr int kSpacing = 4;
+// Room around a caption without a picture.
+const QSize kTextPadding(12, 8);
+
+// The bitmap resource with every pixel of the transparent colour left out.
+QPixmap MaskedPicture(unsigned id, const QColor& transparent)
+{
+    const QImage image = QImage(ResourcePath(id, QStringLiteral("BMP"))).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return QPixmap();
+    QPixmap picture = QPixmap::fromImage(image);
+    // MaskInColor makes the matching pixels the bitmap's clear ones.
+    picture.setMask(QBitmap::fromImage(image.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
+    return picture;
+}
+
+} // namespace
+
+CButtonST::CButtonST(QWidget* parent) : QAbstractButton(parent)
+{
+    Init();
+}
+
+CButtonST::CButtonST(const QString& caption, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(caption);
+    Init();
+}
+
+void CButtonST::Init()
+{
+    const QColor background = palette().color(QPalette::Button);
+    const QColor text = palette().color(QPalette::ButtonText);
+    for (int i = 0; i < BTNST_MAX_COLORS; i += 2) {
+        m_colors[i] = background;
+        m_colors[i + 1] = text;
+    }
+    setAutoFillBackground(false);
+}
+
+void CButtonST::SetBitmaps(unsigned idIn, const QColor& transparentIn, unsigned idOut, const QColor& transparentOut)
+{
+    m_pictureIn = MaskedPicture(idIn, transparentIn);
+    m_pictureOut = MaskedPicture(idOut, transparentOut);
+    updateGeometry();
+    update();
+}
+
+void CButtonST::SetBtnCursor(unsigned cursorId, bool repaint)
+{
+    const QPixmap shape(ResourcePath(cursorId, QStringLiteral("CURSOR")));
+    if (shape.isNull())
+        unsetCursor();
+    else
+        setCursor(QCursor(shape, kButtonCursorHotX, kButtonCursorHotY));
+    if (repaint)
+        update();
+}
+
+void CButtonST::DrawBorder(bool enable, bool repaint)
+{
+    m_drawBorder = enable;
+    if (repaint)
+        update();
+}
+
+void CButtonST::DrawTransparent(bool repaint)
+{
+    m_transparent = true;
+    if (repaint)
+        update();
+}
+
+void CButtonST::SetColor(int index, const QColor& color, bool repaint)
+{
+    if (index < 0 || index >= BTNST_MAX_COLORS)
+        return;
+    m_colors[index] = color;
+    if (repaint)
+        update();
+}
+
+QColor CButtonST::GetColor(int index) const
+{
+    if (index < 0 || index >= BTNST_MAX_COLORS)
+        return QColor();
+    return m_colors[index];
+}
+
+void CButtonST::SetAlign(Align align, bool repaint)
+{
+    m_align = align;
+    updateGeometry();
+    if (repaint)
+        update();
+}
+
+void CButtonST::SetFlat(bool flat, bool repaint)
+{
+    m_flat = flat;
+    if (repaint)
+        update();
+}
+
+QSize CButtonST::sizeHint() const
+{
+    const QSize picture = m_pictureOut.size().expandedTo(m_pictureIn.size());
+    if (!picture.isEmpty())
+        return picture;
+    return fontMetrics().size(Qt::TextSingleLine, text()) + kTextPadding;
+}
+
+bool CButtonST::IsHot() const
+{
+    return isEnabled() && (isDown() || m_pointerOver);
+}
+
+void CButtonST::enterEvent(QEnterEvent* event)
+{
+    m_pointerOver = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CButtonST::leaveEvent(QEvent* event)
+{
+    m_pointerOver = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CButtonST::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool hot = IsHot();
+    const bool focused = !hot && hasFocus();
+    const int bkIndex = hot ? BTNST_COLOR_BK_IN : focused ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT;
+
+    // Transparent drawing paints no background: the parent shows through.
+    if (!m_transparent)
+        painter.fillRect(rect(), m_colors[bkIndex]);
+
+    const QPixmap& picture = hot && !m_pictureIn.isNull() ? m_pictureIn : m_pictureOut;
+    QRect textRect = rect();
+    if (!picture.isNull()) {
+        QPoint at;
+        if (m_align == ST_ALIGN_OVERLAP) {
+            at = QPoint(0, 0);
+        } else if (text().isEmpty()) {
+            at = QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+        } else {
+            at = QPoint(0, (height() - picture.height()) / 2);
+            textRect.setLeft(picture.width() + kSpacing);
+        }
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        painter.drawPixmap(at, picture);
+        painter.setOpacity(1.0);
+    }
+
+    if (!text().isEmpty()) {
+        const QColor fg =
+            !isEnabled() ? palette().color(QPalette::Disabled, QPalette::ButtonText) : m_colors[bkIndex + 1];
+        painter.setFont(font());
+        painter.setPen(fg);
+        painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+
+    if (m_drawBorder && (!m_flat || hot))
+        qDrawShadeRect(&painter, rect(), palette(), isDown(), 1);
+}

@@ -1,0 +1,74 @@
+#include "skin/CHyperLink.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    UpdateLook();
+}
+
+void CHyperLink::SetURL(const QString& url)
+{
+    m_url = url;
+}
+
+void CHyperLink::SetUnderline(bool underline)
+{
+    m_underline = underline;
+    UpdateLook();
+}
+
+void CHyperLink::SetColours(const QColor& link, const QColor& visited, const QColor& hover)
+{
+    m_linkColour = link;
+    m_visitedColour = visited;
+    m_hoverColour = hover;
+    UpdateLook();
+}
+
+void CHyperLink::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    // Only web and mail targets are handed to the desktop; anything else
+    // (a file, a program) is never launched from here.
+    const QUrl url(m_url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return;
+    if (QDesktopServices::openUrl(url)) {
+        m_visited = true;
+        UpdateLook();
+    }
+}
+
+void CHyperLink::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    UpdateLook();
+    QLabel::enterEvent(event);
+}
+
+void CHyperLink::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    UpdateLook();
+    QLabel::leaveEvent(event);
+}
+
+void CHyperLink::UpdateLook()
+{
+    QFont f = font();
+    f.setUnderline(m_underline);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, m_hover ? m_hoverColour : m_visited ? m_visitedColour : m_linkColour);
+    setPalette(p);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+// A text link: shows its text, optionally underlined, and opens its target
+// with the desktop's handler when clicked.
+class CHyperLink : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CHyperLink(QWidget* parent = nullptr);
+
+    void SetURL(const QString& url);
+    QString GetURL() const { return m_url; }
+    // Underlined at all times (true), never (false).
+    void SetUnderline(bool underline = true);
+    void SetColours(const QColor& link, const QColor& visited, const QColor& hover);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void UpdateLook();
+
+    QString m_url;
+    bool m_underline = false;
+    bool m_visited = false;
+    bool m_hover = false;
+    QColor m_linkColour{0, 0, 238};
+    QColor m_visitedColour{85, 26, 139};
+    QColor m_hoverColour{221, 0, 0};
+};
