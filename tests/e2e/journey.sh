@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A user's journey with the real program: start it with a folder, hand it one
+# more file from a second launch, shred, answer the confirmation, and check on
+# disk that exactly the listed files went.
+set -euo pipefail
+
+exe="$1"
+work="$(mktemp -d)"
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Prints the id of the first visible window with exactly this title, waiting up to 20 s.
+wait_window() {
+    local id=""
+    for _ in $(seq 1 100); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+data="$work/data"
+mkdir -p "$data/folder/sub"
+head -c 30000 /dev/urandom > "$data/folder/a.txt"
+head -c 12345 /dev/urandom > "$data/folder/sub/b.txt"
+head -c 5000 /dev/urandom > "$data/handed.txt"
+echo "not in the list" > "$data/neighbour.txt"
+cp "$data/neighbour.txt" "$work/neighbour.expected"
+
+"$exe" "$data/folder" &
+app_pid=$!
+main="$(wait_window '文件粉碎器')" || fail "the main window did not appear"
+
+# A later launch hands its path over and ends at once without a window.
+timeout 20 "$exe" "$data/handed.txt" || fail "the later instance did not end cleanly"
+kill -0 "$app_pid" || fail "the first instance ended"
+
+# 开始粉碎 sits at (452, 282), 80 x 26.
+xdotool mousemove --window "$main" 492 295 click 1
+confirm="$(wait_window '操作确认')" || fail "no confirmation box"
+xdotool key --clearmodifiers Return
+summary="$(wait_window '粉碎完成')" || fail "no summary box"
+echo "summary window $summary appeared"
+xdotool key --clearmodifiers Return
+
+for gone in folder/a.txt folder/sub/b.txt folder/sub folder handed.txt; do
+    [ ! -e "$data/$gone" ] || fail "$gone is still there"
+done
+cmp -s "$data/neighbour.txt" "$work/neighbour.expected" || fail "the unlisted neighbour changed"
+
+# 退出系统 at (452, 326) ends the program.
+xdotool mousemove --window "$main" 492 339 click 1
+for _ in $(seq 1 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+    fail "the program did not end on 退出系统"
+fi
+wait "$app_pid" || fail "the program ended with an error"
+app_pid=""
+echo "journey passed"

@@ -1,0 +1,237 @@
+#include "platform/gui/Choosers.h"
+#include "platform/gui/MessageBox.h"
+#include "shred/ShredList.h"
+#include "ui/CAshgrindDlg.h"
+
+#include "TestFiles.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QString kNotice = QStringLiteral("操作提示");
+const QString kTooMany = QStringLiteral("待粉碎的文件数量过多，请分多次进行粉碎！");
+
+} // namespace
+
+class TestMainCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void addFileAlreadyListedKeepsCount();
+    void addFileCancelledChangesNothing();
+    void addFolderAlreadyListedShowsNothing();
+    void addFolderAddsItsRowLast();
+    void addFolderAtTheRowLimitWarns();
+    void dropAddsLocalItemsInOrder();
+    void dropIgnoresNonLocalUrls_data();
+    void dropIgnoresNonLocalUrls();
+    void handOffAddsRowAndLeavesStatus();
+    void selectAllNoneAndClear();
+    void exitOutsideRunAccepts();
+    void titleCloseAndEscapeReject_data();
+    void titleCloseAndEscapeReject();
+
+private:
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_dir;
+};
+
+void TestMainCommands::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    // A box that nobody answered would wait forever: every box here is
+    // answered OK unless a test says otherwise.
+    MessageBox::SetAnswerer([](const MessageBox::Shown& shown) {
+        return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDNO) : int(MessageBox::IDOK);
+    });
+}
+
+void TestMainCommands::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestMainCommands::addFileAlreadyListedKeepsCount()
+{
+    const QString file = WriteFile(m_dir.filePath("listed.txt"), "abc");
+    CAshgrindDlg dlg;
+    dlg.show();
+    Choosers::SetNextFile(file);
+    dlg.OnAddFiles();
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 1"));
+    Choosers::SetNextFile(file);
+    dlg.OnAddFiles();
+    QCOMPARE(dlg.List().Count(), 1);
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 1"));
+}
+
+void TestMainCommands::addFileCancelledChangesNothing()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    Choosers::SetNextFile(QString());
+    dlg.OnAddFiles();
+    QCOMPARE(dlg.List().Count(), 0);
+    QVERIFY(dlg.StatusText().isEmpty());
+}
+
+void TestMainCommands::addFolderAlreadyListedShowsNothing()
+{
+    const QString folder = m_dir.filePath("twice");
+    WriteFile(folder + "/a.txt", "a");
+    CAshgrindDlg dlg;
+    dlg.show();
+    Choosers::SetNextFolder(folder);
+    dlg.OnAddFolder();
+    QCOMPARE(dlg.List().Count(), 2);
+    dlg.OnClearList(); // the status line keeps its text
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
+    dlg.AddPathToList(folder);
+    const int rows = dlg.List().Count();
+    const int boxes = MessageBox::LastShown().count;
+    Choosers::SetNextFolder(folder);
+    dlg.OnAddFolder();
+    QCOMPARE(dlg.List().Count(), rows);
+    QCOMPARE(MessageBox::LastShown().count, boxes);
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
+}
+
+void TestMainCommands::addFolderAddsItsRowLast()
+{
+    const QString folder = m_dir.filePath("walked");
+    WriteFile(folder + "/a.txt", "a");
+    WriteFile(folder + "/s/b.txt", "b");
+    CAshgrindDlg dlg;
+    dlg.show();
+    Choosers::SetNextFolder(folder);
+    dlg.OnAddFolder();
+    QCOMPARE(dlg.List().Count(), 4);
+    QCOMPARE(dlg.List().Path(3), folder);
+    QCOMPARE(dlg.List().Text(3, ShredList::SizeColumn), QStringLiteral("目录"));
+    QCOMPARE(dlg.List().ImageOf(3), int(ShredList::ImagePending));
+    QVERIFY(dlg.List().IsChecked(3));
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 4"));
+}
+
+void TestMainCommands::addFolderAtTheRowLimitWarns()
+{
+    const QString folder = m_dir.filePath("many");
+    for (int i = 0; i < 510; ++i)
+        WriteFile(folder + QStringLiteral("/f%1").arg(i), "x");
+    CAshgrindDlg dlg;
+    dlg.show();
+    const int boxes = MessageBox::LastShown().count;
+    Choosers::SetNextFolder(folder);
+    dlg.OnAddFolder();
+    QCOMPARE(MessageBox::LastShown().count, boxes + 1);
+    QCOMPARE(MessageBox::LastShown().text, kTooMany);
+    QCOMPARE(MessageBox::LastShown().caption, kNotice);
+    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Warning);
+    QCOMPARE(dlg.List().Count(), 500);
+    QVERIFY(!dlg.IsPathInList(folder));
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 500"));
+}
+
+void TestMainCommands::dropAddsLocalItemsInOrder()
+{
+    const QString first = WriteFile(m_dir.filePath("drop/first.txt"), "1");
+    const QString folder = m_dir.filePath("drop/folder");
+    WriteFile(folder + "/inner.txt", "2");
+    const QString last = WriteFile(m_dir.filePath("drop/last.txt"), "3");
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(last)});
+    const QStringList expected = {first, folder + "/inner.txt", folder, last};
+    QStringList rows;
+    for (int row = 0; row < dlg.List().Count(); ++row)
+        rows << dlg.List().Path(row);
+    QCOMPARE(rows, expected);
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待操作记录数: 4"));
+}
+
+void TestMainCommands::dropIgnoresNonLocalUrls_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("web link") << QUrl(QStringLiteral("https://example.org/file.txt"));
+    QTest::newRow("remote location") << QUrl(QStringLiteral("sftp://host/home/user/file.txt"));
+}
+
+void TestMainCommands::dropIgnoresNonLocalUrls()
+{
+    QFETCH(QUrl, url);
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({url});
+    QCOMPARE(dlg.List().Count(), 0);
+    QCOMPARE(dlg.StatusText(), QStringLiteral("当前待操作记录数: 0"));
+}
+
+void TestMainCommands::handOffAddsRowAndLeavesStatus()
+{
+    const QString file = WriteFile(m_dir.filePath("handed.txt"), "h");
+    CAshgrindDlg dlg;
+    dlg.show();
+    QCOMPARE(dlg.OnAddShredPath(file), 0);
+    QCOMPARE(dlg.List().Count(), 1);
+    QVERIFY(dlg.StatusText().isEmpty());
+}
+
+void TestMainCommands::selectAllNoneAndClear()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnSelectAll(); // nothing to do on an empty list
+    for (const char* name : {"s1", "s2", "s3"})
+        dlg.AddPathToList(WriteFile(m_dir.filePath(name), "x"));
+    dlg.List().SetImage(1, ShredList::ImageShredded);
+    dlg.OnSelectNone();
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!dlg.List().IsChecked(row));
+    dlg.OnSelectAll();
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(dlg.List().IsChecked(row));
+    QCOMPARE(dlg.List().ImageOf(1), int(ShredList::ImageShredded));
+    dlg.OnClearList();
+    QCOMPARE(dlg.List().Count(), 0);
+    QVERIFY(dlg.StatusText().isEmpty());
+}
+
+void TestMainCommands::exitOutsideRunAccepts()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnExit();
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestMainCommands::titleCloseAndEscapeReject_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("title close") << false;
+    QTest::newRow("escape") << true;
+}
+
+void TestMainCommands::titleCloseAndEscapeReject()
+{
+    QFETCH(bool, escape);
+    CAshgrindDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    if (escape)
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    else
+        QTest::mouseClick(dlg.Control(IDC_TITLE_CLOSE), Qt::LeftButton);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"

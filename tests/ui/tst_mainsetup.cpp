@@ -1,0 +1,134 @@
+#include "platform/InstanceChannel.h"
+#include "shred/ShredList.h"
+#include "skin/CSkinListCtrl.h"
+#include "ui/CAshgrindDlg.h"
+
+#include "TestFiles.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainSetup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlsSitOnTheTemplate_data();
+    void controlsSitOnTheTemplate();
+    void columnsAndImages();
+    void statusLineEmptyAtStart();
+    void startPathRowsPresentAtFirstShow();
+    void emptyStartPathAddsNothing();
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+void TestMainSetup::initTestCase()
+{
+    // A private channel folder, so the dialog never meets a real running instance.
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+}
+
+void TestMainSetup::controlsSitOnTheTemplate_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("list") << int(IDC_FILE_LIST) << QRect(20, 93, 408, 207) << QString();
+    QTest::newRow("add files") << int(IDC_ADD_FILES) << QRect(452, 152, 80, 26) << QStringLiteral("添加文件");
+    QTest::newRow("add folder") << int(IDC_ADD_FOLDER) << QRect(452, 195, 80, 26) << QStringLiteral("添加文件夹");
+    QTest::newRow("clear") << int(IDC_CLEAR_LIST) << QRect(452, 239, 80, 26) << QStringLiteral("清空列表");
+    QTest::newRow("settings") << int(IDC_WIPE_SETTINGS) << QRect(452, 108, 80, 26) << QStringLiteral("擦写设置");
+    QTest::newRow("exit") << int(IDC_EXIT) << QRect(452, 326, 80, 26) << QStringLiteral("退出系统");
+    QTest::newRow("progress") << int(IDC_PROGRESS) << QRect(20, 335, 422, 18) << QString();
+    QTest::newRow("start") << int(IDC_START_SHRED) << QRect(452, 282, 80, 26) << QStringLiteral("开始粉碎");
+    QTest::newRow("status") << int(IDC_STATUS_TEXT) << QRect(104, 317, 329, 15) << QString();
+    QTest::newRow("select all") << int(IDC_SELECT_ALL) << QRect(18, 312, 32, 20) << QStringLiteral("全选");
+    QTest::newRow("select none") << int(IDC_SELECT_NONE) << QRect(48, 312, 42, 20) << QStringLiteral("全不选");
+    QTest::newRow("title close") << int(IDC_TITLE_CLOSE) << QRect(518, 0, 27, 17) << QString();
+    QTest::newRow("title minimise") << int(IDC_TITLE_MINIMIZE) << QRect(492, 0, 27, 17) << QString();
+}
+
+void TestMainSetup::controlsSitOnTheTemplate()
+{
+    QFETCH(int, id);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    CAshgrindDlg dlg;
+    QCOMPARE(dlg.size(), QSize(552, 371));
+    QWidget* control = dlg.Control(id);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), rect);
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), caption);
+}
+
+void TestMainSetup::columnsAndImages()
+{
+    QTemporaryDir dir;
+    const QString file = WriteFile(dir.filePath("a.txt"), "x");
+    CAshgrindDlg dlg;
+    dlg.SetStartPath(file);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+    auto* list = qobject_cast<CSkinListCtrl*>(dlg.Control(IDC_FILE_LIST));
+    QVERIFY(list);
+    const ShredList& model = dlg.List();
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件名"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小(KB)"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("     所在目录"));
+    QCOMPARE(list->columnWidth(0), 120);
+    QCOMPARE(list->columnWidth(1), 80);
+    // The third column follows the list's client width at set-up.
+    QCOMPARE(list->columnWidth(2), list->width() - 2 * list->frameWidth() - 200);
+    QVERIFY(list->header()->sectionsMovable());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    const QModelIndex first = model.index(0, 0);
+    QCOMPARE(model.data(first, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    const QPixmap pending = model.data(first, Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(pending.size(), QSize(16, 16));
+    // Black is the images' mask colour.
+    QVERIFY(!pending.mask().isNull());
+}
+
+void TestMainSetup::statusLineEmptyAtStart()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.StatusText().isEmpty());
+}
+
+void TestMainSetup::startPathRowsPresentAtFirstShow()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("d/a.txt"), "abc");
+    WriteFile(dir.filePath("d/s/b.txt"), "b");
+    CAshgrindDlg dlg;
+    dlg.SetStartPath(dir.filePath("d"));
+    QCOMPARE(dlg.List().Count(), 0);
+    dlg.show();
+    // The set-up ran before the first paint.
+    QCOMPARE(dlg.List().Count(), 4);
+    QCOMPARE(dlg.List().Path(3), dir.filePath("d"));
+    QVERIFY(dlg.StatusText().isEmpty());
+    QVERIFY(dlg.Channel() && dlg.Channel()->IsListening());
+}
+
+void TestMainSetup::emptyStartPathAddsNothing()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    QCOMPARE(dlg.List().Count(), 0);
+}
+
+QTEST_MAIN(TestMainSetup)
+#include "tst_mainsetup.moc"

@@ -1,0 +1,356 @@
+#include "platform/gui/MessageBox.h"
+#include "shred/PassCount.h"
+#include "shred/ShredList.h"
+#include "ui/CAshgrindDlg.h"
+
+#include "TestFiles.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
+const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
+const QString kFinished = QStringLiteral("粉碎完成");
+
+// Files big enough that the run pumps the window several times on each.
+constexpr qint64 kBigFile = 6 * 1024 * 1024;
+
+QString Summary(int total, int shredded)
+{
+    return QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.").arg(total).arg(shredded);
+}
+
+// Runs action once, from inside the run's event pumping, as soon as the
+// status line names the given file.
+void WhenShredding(CAshgrindDlg& dlg, const QString& name, std::function<void()> action)
+{
+    auto* timer = new QTimer(&dlg);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, &dlg, [&dlg, timer, name, action] {
+        if (dlg.IsShredding() && dlg.StatusText() == QStringLiteral("正在粉碎: ") + name) {
+            timer->stop();
+            action();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestShredRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void nothingPendingShowsNothing_data();
+    void nothingPendingShowsNothing();
+    void noToConfirmationChangesNothing();
+    void summaryCountsEveryRowAndMarksShredded();
+    void shreddedCheckedRowIsHandedAgain();
+    void stopDuringThirdFileLeavesTheRest();
+    void exitAnsweredNoLetsTheRunFinish();
+    void secondExitAfterRunEndsDialog();
+    void titleCloseDuringRunKeepsSummary();
+    void checksChangedDuringRunAreFollowed_data();
+    void checksChangedDuringRunAreFollowed();
+    void rowAddedDuringRunStaysPending();
+    void controlsDisabledOnlyDuringRun();
+
+private:
+    QStringList MakeFiles(const QString& folder, int count, qint64 size);
+    void AnswerConfirmation(int answer);
+
+    QTemporaryDir m_runtime;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_confirmAnswer = MessageBox::IDYES;
+    int m_stopAnswer = MessageBox::IDNO;
+};
+
+void TestShredRun::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    MessageBox::SetAnswerer([this](const MessageBox::Shown& shown) {
+        if (shown.text == kConfirmShred)
+            return m_confirmAnswer;
+        if (shown.text == kConfirmStop)
+            return m_stopAnswer;
+        return int(MessageBox::IDOK);
+    });
+}
+
+void TestShredRun::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_confirmAnswer = MessageBox::IDYES;
+    m_stopAnswer = MessageBox::IDNO;
+    PassCount = kDefaultPassCount;
+}
+
+void TestShredRun::cleanup()
+{
+    PassCount = kDefaultPassCount;
+}
+
+QStringList TestShredRun::MakeFiles(const QString& folder, int count, qint64 size)
+{
+    QStringList files;
+    for (int i = 1; i <= count; ++i)
+        files << WriteFile(m_dir->filePath(folder + QStringLiteral("/f%1").arg(i)), Pattern(size, char('a' + i)));
+    return files;
+}
+
+void TestShredRun::nothingPendingShowsNothing_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("shredded");
+    QTest::newRow("empty list") << 0 << true << false;
+    QTest::newRow("nothing checked") << 2 << false << false;
+    QTest::newRow("all checked rows shredded") << 2 << true << true;
+}
+
+void TestShredRun::nothingPendingShowsNothing()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, checked);
+    QFETCH(bool, shredded);
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("gate", rows, 10);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    for (int row = 0; row < rows; ++row) {
+        dlg.List().SetChecked(row, checked);
+        if (shredded)
+            dlg.List().SetImage(row, ShredList::ImageShredded);
+    }
+    const int boxes = MessageBox::LastShown().count;
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().count, boxes);
+    for (const QString& file : files)
+        QVERIFY(QFileInfo::exists(file));
+}
+
+void TestShredRun::noToConfirmationChangesNothing()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("no", 2, 100);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    m_confirmAnswer = MessageBox::IDNO;
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, kConfirmShred);
+    QCOMPARE(MessageBox::LastShown().caption, QStringLiteral("操作确认"));
+    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Question);
+    for (const QString& file : files)
+        QCOMPARE(ReadFile(file), Pattern(100, file.endsWith('1') ? 'b' : 'c'));
+    QVERIFY(!dlg.StopRequested());
+    QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImagePending));
+}
+
+void TestShredRun::summaryCountsEveryRowAndMarksShredded()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("summary", 3, 20000);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    dlg.List().SetChecked(1, false);
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2));
+    QCOMPARE(MessageBox::LastShown().caption, kFinished);
+    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Information);
+    QVERIFY(!QFileInfo::exists(files[0]));
+    QVERIFY(QFileInfo::exists(files[1]));
+    QVERIFY(!QFileInfo::exists(files[2]));
+    QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImageShredded));
+    QCOMPARE(dlg.List().ImageOf(1), int(ShredList::ImagePending));
+    QCOMPARE(dlg.List().ImageOf(2), int(ShredList::ImageShredded));
+    QVERIFY(!dlg.IsShredding());
+}
+
+void TestShredRun::shreddedCheckedRowIsHandedAgain()
+{
+    // A row already marked shredded whose path is gone goes to the engine
+    // again beside a pending one; only the pending one can succeed.
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("again", 2, 10);
+    dlg.AddPathToList(files[0]);
+    dlg.AddPathToList(files[1]);
+    dlg.List().SetImage(0, ShredList::ImageShredded);
+    QVERIFY(QFile::remove(files[0]));
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
+    QVERIFY(!QFileInfo::exists(files[1]));
+}
+
+void TestShredRun::stopDuringThirdFileLeavesTheRest()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("stop", 5, kBigFile);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    m_stopAnswer = MessageBox::IDYES;
+    WhenShredding(dlg, "f3", [&dlg] { dlg.OnExit(); });
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(5, 2));
+    QVERIFY(!QFileInfo::exists(files[0]));
+    QVERIFY(!QFileInfo::exists(files[1]));
+    QVERIFY(QFileInfo::exists(files[2])); // given up part way, kept
+    QCOMPARE(QFileInfo(files[2]).size(), kBigFile);
+    QCOMPARE(ReadFile(files[3]), Pattern(kBigFile, 'a' + 4));
+    QCOMPARE(ReadFile(files[4]), Pattern(kBigFile, 'a' + 5));
+    QCOMPARE(dlg.List().ImageOf(2), int(ShredList::ImagePending));
+    // The dialog stays open and usable.
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.StopRequested());
+    for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED})
+        QVERIFY(dlg.Control(id)->isEnabled());
+}
+
+void TestShredRun::exitAnsweredNoLetsTheRunFinish()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("exitno", 3, kBigFile);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    m_stopAnswer = MessageBox::IDNO;
+    int asked = 0;
+    WhenShredding(dlg, "f2", [&dlg, &asked] {
+        dlg.OnExit();
+        asked = MessageBox::LastShown().text == kConfirmStop;
+    });
+    dlg.OnStartShred();
+    QCOMPARE(asked, 1);
+    QCOMPARE(MessageBox::LastShown().text, Summary(3, 3));
+    QVERIFY(!dlg.StopRequested());
+    QVERIFY(dlg.isVisible());
+}
+
+void TestShredRun::secondExitAfterRunEndsDialog()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("exittwice", 2, kBigFile);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    m_stopAnswer = MessageBox::IDYES;
+    WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
+    dlg.OnStartShred();
+    QVERIFY(dlg.isVisible());
+    QVERIFY(QFileInfo::exists(files[1]));
+    dlg.OnExit();
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestShredRun::titleCloseDuringRunKeepsSummary()
+{
+    CAshgrindDlg dlg;
+    const QStringList files = MakeFiles("close", 3, kBigFile);
+    dlg.SetStartPath(m_dir->filePath("close"));
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        WhenShredding(dlg, "f1", [&dlg] { dlg.OnTitleClose(); });
+        dlg.OnStartShred();
+    });
+    // The modal loop ends only after the run has shown its summary.
+    const int result = dlg.DoModal();
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(MessageBox::LastShown().text, Summary(4, 4));
+    for (const QString& file : files)
+        QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("close")));
+}
+
+void TestShredRun::checksChangedDuringRunAreFollowed_data()
+{
+    QTest::addColumn<bool>("selectAll");
+    QTest::newRow("check none") << false;
+    QTest::newRow("check all") << true;
+}
+
+void TestShredRun::checksChangedDuringRunAreFollowed()
+{
+    QFETCH(bool, selectAll);
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("checks", 4, kBigFile);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    // Check all: rows 3 and 4 start unchecked and are picked up. Check none:
+    // rows 3 and 4 are dropped before the run reaches them.
+    if (selectAll) {
+        dlg.List().SetChecked(2, false);
+        dlg.List().SetChecked(3, false);
+    }
+    WhenShredding(dlg, "f1", [&dlg, selectAll] {
+        if (selectAll)
+            dlg.OnSelectAll();
+        else
+            dlg.OnSelectNone();
+    });
+    dlg.OnStartShred();
+    QVERIFY(!QFileInfo::exists(files[0]));
+    QCOMPARE(QFileInfo::exists(files[1]), !selectAll);
+    QCOMPARE(QFileInfo::exists(files[2]), !selectAll);
+    QCOMPARE(QFileInfo::exists(files[3]), !selectAll);
+    QCOMPARE(MessageBox::LastShown().text, Summary(4, selectAll ? 4 : 1));
+}
+
+void TestShredRun::rowAddedDuringRunStaysPending()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("added", 2, kBigFile);
+    const QString late = WriteFile(m_dir->filePath("late.txt"), "late");
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    WhenShredding(dlg, "f1", [&dlg, late] {
+        dlg.OnDropFiles({QUrl::fromLocalFile(late)});
+        dlg.OnAddShredPath(late + "-handed"); // missing: a folder row, also behind the run
+    });
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
+    QCOMPARE(dlg.List().Count(), 4);
+    QVERIFY(QFileInfo::exists(late));
+    QCOMPARE(dlg.List().ImageOf(2), int(ShredList::ImagePending));
+    QVERIFY(dlg.List().IsChecked(2));
+}
+
+void TestShredRun::controlsDisabledOnlyDuringRun()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = MakeFiles("controls", 1, kBigFile);
+    dlg.AddPathToList(files[0]);
+    QList<int> disabled;
+    QList<int> enabled;
+    WhenShredding(dlg, "f1", [&] {
+        for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED,
+                       IDC_EXIT, IDC_SELECT_ALL, IDC_SELECT_NONE, IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE,
+                       IDC_FILE_LIST})
+            (dlg.Control(id)->isEnabled() ? enabled : disabled) << id;
+    });
+    dlg.OnStartShred();
+    QCOMPARE(disabled, (QList<int>{IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED}));
+    QCOMPARE(enabled.size(), 6);
+}
+
+QTEST_MAIN(TestShredRun)
+#include "tst_shredrun.moc"

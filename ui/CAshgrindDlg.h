@@ -1,0 +1,131 @@
+#pragma once
+
+#include "shred/EventPump.h"
+#include "shred/ShredList.h"
+#include "skin/CBitmapDialog.h"
+#include "skin/CButtonST.h"
+#include "skin/CCylinderProgressCtrlST.h"
+#include "skin/CHyperLink.h"
+#include "skin/CSkinListCtrl.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+class InstanceServer;
+class QLabel;
+
+// Control ids of the main dialog.
+enum MainDialogControl : int {
+    IDC_FILE_LIST = 1000,
+    IDC_ADD_FILES = 1001,
+    IDC_ADD_FOLDER = 1002,
+    IDC_CLEAR_LIST = 1003,
+    IDC_WIPE_SETTINGS = 1004,
+    IDC_EXIT = 1005,
+    IDC_PROGRESS = 1006,
+    IDC_START_SHRED = 1007,
+    IDC_STATUS_TEXT = 1008,
+    IDC_SELECT_ALL = 1009,
+    IDC_SELECT_NONE = 1010,
+    IDC_TITLE_CLOSE = 1015,
+    IDC_TITLE_MINIMIZE = 1016,
+    IDC_FEEDBACK_LINK = 1018,
+};
+
+// The main window: the shred list, its commands, the shred run.
+class CAshgrindDlg : public CBitmapDialog
+{
+    Q_OBJECT
+public:
+    explicit CAshgrindDlg(QWidget* parent = nullptr);
+    ~CAshgrindDlg() override;
+
+    // The path given at start-up, added to the list when the dialog initialises.
+    int SetStartPath(const QString& path);
+    // Runs the dialog modally; returns QDialog::Accepted (IDOK) or Rejected (IDCANCEL).
+    int DoModal();
+
+    // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
+    int AddPathToList(const QString& path);
+    int AddFolderContents(const QString& path);
+    bool IsPathInList(const QString& path) const;
+    static QString GetParentDir(const QString& path);
+
+    // Shred engine.
+    int ClassifyPath(const QString& path) const;
+    int ShredPath(const QString& path);
+
+    // Shred run.
+    void EnableShredControls(bool enable);
+
+    // Handlers.
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnClearList();
+    void OnWipeSettings();
+    void OnExit();
+    void OnStartShred();
+    void OnSelectAll();
+    void OnSelectNone();
+    void OnTitleClose();
+    void OnTitleMinimize();
+    int OnAddShredPath(const QString& path);
+    void OnDropFiles(const QList<QUrl>& urls);
+
+    // State read by tests and by the run.
+    ShredList& List() { return m_shredList; }
+    bool IsShredding() const { return m_bShredding != 0; }
+    bool StopRequested() const { return m_bStop != 0; }
+    QWidget* Control(int id) const;
+    QString StatusText() const;
+    InstanceServer* Channel() const { return m_instanceServer; }
+
+signals:
+    // Emitted when a run has shown its summary (tests wait for it).
+    void shredRunFinished(int total, int shredded);
+
+protected:
+    bool OnInitDialog();
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void done(int result) override;
+
+private:
+    void CreateControls();
+    void SetupCommandButtons();
+    void SetStatusText(const QString& text);
+
+    // Members in the order of the design.
+    CSkinListCtrl m_listFiles;
+    CCylinderProgressCtrlST m_progress;
+    QIcon m_hIcon;
+    QPixmap m_imageList[2];
+    QString m_strStartPath;
+    int m_bShredding = 0;
+    int m_bStop = 0;
+    QFont m_fontList;
+    QList<CButtonST*> m_commandButtons;
+    CButtonST m_btnMinimize;
+    CButtonST m_btnClose;
+    CButtonST m_btnStart;
+    CButtonST m_btnExit;
+    CButtonST m_btnClear;
+    CButtonST m_btnAddFiles;
+    CButtonST m_btnAddFolder;
+    CButtonST m_btnSettings;
+    CButtonST m_btnSelectNone;
+    CButtonST m_btnSelectAll;
+    CHyperLink m_linkFeedback;
+
+    ShredList m_shredList;
+    TimeSlicedPump m_pump; // keeps the window alive during a run
+    QLabel* m_statusText = nullptr;
+    InstanceServer* m_instanceServer = nullptr;
+    bool m_initialised = false;
+    int m_pendingResult = -1; // a close asked for during a run, applied after it
+};

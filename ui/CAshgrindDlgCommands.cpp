@@ -1,0 +1,158 @@
+// The main dialog's answers to the user and to later launches.
+#include "ui/CAshgrindDlg.h"
+
+#include "platform/FileOps.h"
+#include "platform/InstanceChannel.h"
+#include "platform/gui/Choosers.h"
+#include "platform/gui/MessageBox.h"
+#include "settings/COptionDlg.h"
+#include "ui/MainDialogTexts.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+using namespace MainDialogTexts;
+
+namespace {
+
+// Choosers and drops hand over whole paths; one too long for the list's
+// 260-unit paths is left out rather than cut, since a cut path names another file.
+bool FitsPathBuffer(const QString& path)
+{
+    return !path.isEmpty() && path.size() < FileOps::kMaxPathUnits;
+}
+
+} // namespace
+
+void CAshgrindDlg::OnAddFiles()
+{
+    const QString path = Choosers::ChooseFile(this, kFileFilter);
+    if (path.isEmpty())
+        return;
+    if (FitsPathBuffer(path))
+        AddPathToList(path);
+    SetStatusText(kFileCount.arg(m_shredList.Count()));
+}
+
+void CAshgrindDlg::OnAddFolder()
+{
+    const QString path = Choosers::ChooseFolder(this, kFolderPrompt);
+    if (!FitsPathBuffer(path))
+        return;
+    if (IsPathInList(path))
+        return;
+    if (AddFolderContents(path) == ShredList::kWalkStopped) {
+        MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning);
+        SetStatusText(kFileCount.arg(m_shredList.Count()));
+        return;
+    }
+    m_shredList.AppendFolderRow(path);
+    SetStatusText(kFileCount.arg(m_shredList.Count()));
+}
+
+void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        // Only local items: a remote location or a web link is never listed.
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (FitsPathBuffer(path))
+            AddPathToList(path);
+    }
+    SetStatusText(kRecordCount.arg(m_shredList.Count()));
+}
+
+int CAshgrindDlg::OnAddShredPath(const QString& path)
+{
+    const QString copy = path;
+    AddPathToList(copy);
+    return 0;
+}
+
+void CAshgrindDlg::OnSelectAll()
+{
+    const int count = m_shredList.Count();
+    for (int row = 0; row < count; ++row)
+        m_shredList.SetChecked(row, true);
+}
+
+void CAshgrindDlg::OnSelectNone()
+{
+    const int count = m_shredList.Count();
+    for (int row = 0; row < count; ++row)
+        m_shredList.SetChecked(row, false);
+}
+
+void CAshgrindDlg::OnClearList()
+{
+    m_shredList.Clear();
+}
+
+void CAshgrindDlg::OnWipeSettings()
+{
+    RunOptionsDialog(this);
+}
+
+void CAshgrindDlg::OnExit()
+{
+    if (!m_bShredding) {
+        done(QDialog::Accepted);
+        return;
+    }
+    if (MessageBox::Show(this, kConfirmStop, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo) ==
+        MessageBox::IDYES)
+        m_bStop = 1;
+}
+
+void CAshgrindDlg::OnTitleClose()
+{
+    done(QDialog::Rejected);
+}
+
+void CAshgrindDlg::OnTitleMinimize()
+{
+    showMinimized();
+}
+
+void CAshgrindDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape ends the dialog like the title-bar close; Enter does nothing here
+    // (no default button takes it), as the design has no IDOK handler of its own.
+    if (event->key() == Qt::Key_Escape) {
+        OnTitleClose();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    CBitmapDialog::keyPressEvent(event);
+}
+
+void CAshgrindDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CAshgrindDlg::dropEvent(QDropEvent* event)
+{
+    OnDropFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void CAshgrindDlg::done(int result)
+{
+    // Ending the dialog during a run takes effect once the run has shown its
+    // summary: the run goes on to its end and nothing it reports is lost.
+    if (m_bShredding) {
+        m_pendingResult = result;
+        return;
+    }
+    if (m_instanceServer)
+        m_instanceServer->Close();
+    CBitmapDialog::done(result);
+}

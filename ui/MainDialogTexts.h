@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The main dialog's texts, in one place.
+namespace MainDialogTexts {
+
+inline const QString kListLabel = QStringLiteral("待粉碎文件列表(您可以把待粉碎的文件或文件夹拖入此列表中)");
+inline const QString kFeedbackLabel = QStringLiteral("错误反馈:");
+inline const QString kColumnName = QStringLiteral("文件名");
+inline const QString kColumnSize = QStringLiteral("大小(KB)");
+inline const QString kColumnDir = QStringLiteral("     所在目录");
+inline const QString kProgressTip = QStringLiteral("粉碎进度");
+
+inline const QString kFileCount = QStringLiteral("当前待粉碎文件数: %1");
+inline const QString kRecordCount = QStringLiteral("当前待操作记录数: %1");
+inline const QString kFileFilter = QStringLiteral("All Files(*.*) (*)");
+inline const QString kFolderPrompt = QStringLiteral("\n请选择文件夹:");
+
+inline const QString kCaptionNotice = QStringLiteral("操作提示");
+inline const QString kCaptionConfirm = QStringLiteral("操作确认");
+inline const QString kCaptionFinished = QStringLiteral("粉碎完成");
+inline const QString kTooManyFiles = QStringLiteral("待粉碎的文件数量过多，请分多次进行粉碎！");
+inline const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
+inline const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
+inline const QString kSummary = QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.");
+
+} // namespace MainDialogTexts
