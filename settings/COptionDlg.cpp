@@ -1,0 +1,343 @@
+#include "settings/COptionDlg.h"
+
+#include "platform/gui/DialogUnits.h"
+#include "platform/gui/MessageBox.h"
+#include "res/ResourceIds.h"
+#include "settings/ShellMenu.h"
+#include "shred/PassCount.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString kValidationCaption = QStringLiteral("文件粉碎器");
+const QString kNotANumber = QStringLiteral("请输入一个正整数。");
+const QString kOutOfRange = QStringLiteral("请输入一个在 %1 和 %2 之间的整数。");
+const QString kSaved = QStringLiteral("保存设置成功!");
+const QString kSavedCaption = QStringLiteral("操作提示");
+
+const QColor kMagenta(255, 0, 255);
+const QColor kCommandBackground(237, 241, 250);
+
+// Only this many characters of the edit are read, as by a 64-unit buffer.
+constexpr int kMaxReadUnits = 63;
+
+bool IsAsciiSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Reads a number the way the "%u" conversion does: white space skipped, an
+// optional sign (a minus negates modulo 2^32), then digits up to the first
+// other character. A number too long for 32 bits reads as the largest value,
+// so it lands out of range instead of wrapping back into it.
+std::optional<quint32> ScanUnsigned(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsAsciiSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= text.size() || !IsAsciiDigit(text[i]))
+        return std::nullopt;
+    quint64 value = 0;
+    bool overflow = false;
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > 0xFFFFFFFFu) {
+            overflow = true;
+            value = 0xFFFFFFFFu;
+        }
+    }
+    if (overflow)
+        return 0xFFFFFFFFu;
+    const quint32 magnitude = quint32(value);
+    return negative ? quint32(0u - magnitude) : magnitude;
+}
+
+// The up-down control beside the edit: each step reads the edit's number,
+// moves it within 0..100 and writes it back. It has no value of its own to
+// show and takes no focus.
+class BuddyUpDown : public QAbstractSpinBox
+{
+public:
+    BuddyUpDown(QLineEdit* buddy, QWidget* parent) : QAbstractSpinBox(parent), m_buddy(buddy)
+    {
+        setButtonSymbols(UpDownArrows);
+        setFrame(false);
+        setFocusPolicy(Qt::NoFocus);
+        lineEdit()->setFocusPolicy(Qt::NoFocus);
+        lineEdit()->hide();
+    }
+
+    void stepBy(int steps) override
+    {
+        bool ok = false;
+        const int shown = m_buddy->text().trimmed().toInt(&ok);
+        if (ok)
+            m_position = std::clamp(shown, kLower, kUpper);
+        m_position = std::clamp(m_position + steps, kLower, kUpper);
+        m_buddy->setText(QString::number(m_position));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+    static constexpr int kLower = 0;
+    static constexpr int kUpper = 100;
+    QLineEdit* m_buddy;
+    int m_position = 0;
+};
+
+} // namespace
+
+std::function<int(bool on)> COptionDlg::SetShellMenuHook = [](bool on) {
+    return SetShellMenuEntries(QCoreApplication::applicationFilePath(), on);
+};
+
+COptionDlg::COptionDlg(QWidget* owner)
+    : CBitmapDialog(IDD_OPTIONS, owner), m_btnClose(this), m_btnSave(this), m_btnCancel(this)
+{
+    m_commandButtons = {&m_btnSave, &m_btnCancel};
+
+    // A captionless pop-up above other windows, blocking only its owner.
+    // Window flags are set before the window exists; changing them later
+    // would hide and recreate it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("擦写设置"));
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    SetFrameWidth(1);
+    setFixedSize(DluX(197) + 2 * FrameWidth(), DluY(128) + 2 * FrameWidth());
+    CreateControls();
+}
+
+COptionDlg::~COptionDlg() = default;
+
+void COptionDlg::CreateControls()
+{
+    m_labelPassCount = new QLabel(QStringLiteral("擦写覆盖次数:"), this);
+    m_editPassCount = new QLineEdit(this);
+    m_spinPassCount = new BuddyUpDown(m_editPassCount, this);
+    m_checkShellMenu = new QCheckBox(QStringLiteral("右键菜单关联"), this);
+    m_btnSave.setText(QStringLiteral("保   存"));
+    m_btnCancel.setText(QStringLiteral("取   消"));
+
+    // The up-down sits inside the edit's right end, as tall as the edit.
+    const QRect edit = DluRect(86, 47, 72, 13);
+    const QRect spin(edit.right() + 1 - DluX(13), edit.top(), DluX(13), edit.height());
+
+    struct Placement
+    {
+        QWidget* control;
+        int id;
+        QRect rect;
+    };
+    // The template, in tab order, at 1.5 px per dialog unit inside the frame.
+    const Placement placements[] = {
+        {m_labelPassCount, 0, DluRect(30, 49, 56, 9)},
+        {m_editPassCount, IDC_PASS_COUNT, edit.adjusted(0, 0, -spin.width(), 0)},
+        {m_spinPassCount, IDC_PASS_SPIN, spin},
+        {&m_btnSave, IDC_SAVE, DluRect(35, 100, 53, 17)},
+        {&m_btnCancel, IDCANCEL, DluRect(107, 100, 53, 17)},
+        {&m_btnClose, IDC_OPT_CLOSE, DluRect(178, 0, 18, 11)},
+        {m_checkShellMenu, IDC_SHELL_MENU, DluRect(31, 76, 83, 10)},
+    };
+    QWidget* previous = nullptr;
+    for (const Placement& p : placements) {
+        p.control->setGeometry(p.rect.translated(FrameWidth(), FrameWidth()));
+        if (p.id)
+            p.control->setProperty("controlId", p.id);
+        if (p.control->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                setTabOrder(previous, p.control);
+            previous = p.control;
+        }
+    }
+    m_editPassCount->installEventFilter(this);
+
+    connect(&m_btnSave, &QAbstractButton::clicked, this, &COptionDlg::OnSave);
+    connect(&m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(&m_btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_checkShellMenu, &QAbstractButton::clicked, this, &COptionDlg::OnShellMenuClick);
+}
+
+QWidget* COptionDlg::Control(int id) const
+{
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->property("controlId").toInt() == id)
+            return child;
+    }
+    return nullptr;
+}
+
+bool COptionDlg::SetPassCount(unsigned count)
+{
+    if (count > kMaxPassCount)
+        return false;
+    m_nPassCount = count;
+    return true;
+}
+
+int COptionDlg::DoModal()
+{
+    return exec();
+}
+
+void COptionDlg::showEvent(QShowEvent* event)
+{
+    // The set-up runs once, before the window is first painted.
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    CBitmapDialog::showEvent(event);
+}
+
+bool COptionDlg::OnInitDialog()
+{
+    DoDataExchange(false);
+    SetBackgroundPicture(IDR_OPTIONS_BACKGROUND);
+    // No instance channel here: a path handed over while this dialog is open
+    // goes to the main dialog's list. Staying on top was set at construction.
+
+    m_btnClose.SetBitmaps(IDB_CLOSE_HOT, kMagenta, IDB_CLOSE_NORMAL, kMagenta);
+    m_btnClose.DrawBorder(false);
+    m_btnClose.DrawTransparent(false);
+
+    SetupCommandButtons();
+
+    m_bShellMenu = IsShellMenuRegistered() ? 1 : 0;
+    DoDataExchange(false);
+    return true;
+}
+
+void COptionDlg::SetupCommandButtons()
+{
+    for (CButtonST* button : m_commandButtons) {
+        button->SetAlign(CButtonST::ST_ALIGN_OVERLAP);
+        button->SetBtnCursor(IDC_BUTTON_CURSOR);
+        button->DrawBorder(false);
+        button->DrawTransparent(true);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_IN, kCommandBackground);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, kCommandBackground);
+        button->SetBitmaps(IDB_BUTTON_HOT, Qt::white, IDB_BUTTON_NORMAL, Qt::white);
+    }
+}
+
+bool COptionDlg::DoDataExchange(bool save)
+{
+    if (save) {
+        if (!ReadPassCount())
+            return false;
+        const Qt::CheckState state = m_checkShellMenu->checkState();
+        m_bShellMenu = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        return true;
+    }
+    m_editPassCount->setText(QString::number(m_nPassCount));
+    if (m_bShellMenu < 0 || m_bShellMenu > 2)
+        m_bShellMenu = 0;
+    m_checkShellMenu->setCheckState(m_bShellMenu == 1   ? Qt::Checked
+                                    : m_bShellMenu == 2 ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+    return true;
+}
+
+bool COptionDlg::ReadPassCount()
+{
+    const std::optional<quint32> value = ScanUnsigned(m_editPassCount->text().left(kMaxReadUnits));
+    if (!value) {
+        FailInEdit(kNotANumber);
+        return false;
+    }
+    if (*value > kMaxPassCount) {
+        FailInEdit(kOutOfRange.arg(0).arg(kMaxPassCount));
+        return false;
+    }
+    m_nPassCount = *value;
+    return true;
+}
+
+void COptionDlg::FailInEdit(const QString& message)
+{
+    MessageBox::Show(this, message, kValidationCaption, MessageBox::Warning, MessageBox::Ok);
+    m_editPassCount->setFocus(Qt::OtherFocusReason);
+    m_editPassCount->selectAll();
+}
+
+void COptionDlg::OnShellMenuClick()
+{
+    // The box toggles itself; its state is read when saving.
+    m_bShellMenuClicked = 1;
+}
+
+void COptionDlg::OnSave()
+{
+    if (!DoDataExchange(true))
+        return;
+    PassCount = m_nPassCount;
+    // Compared with the start-up count, not with the one in force before.
+    if (m_nPassCount != kDefaultPassCount || m_bShellMenuClicked) {
+        if (SetShellMenuHook)
+            SetShellMenuHook(m_bShellMenu != 0);
+        MessageBox::Show(this, kSaved, kSavedCaption, MessageBox::Information, MessageBox::Ok);
+    }
+    done(QDialog::Accepted);
+}
+
+void COptionDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Enter presses the focused button; elsewhere it is the plain OK of a
+        // dialog: the input is checked and the dialog closes storing nothing.
+        if (auto* button = qobject_cast<CButtonST*>(focusWidget())) {
+            button->click();
+        } else if (DoDataExchange(true)) {
+            done(QDialog::Accepted);
+        }
+        return;
+    }
+    CBitmapDialog::keyPressEvent(event);
+}
+
+bool COptionDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Typed characters other than digits never reach the edit; editing keys,
+    // shortcuts and pasting do.
+    if (watched == m_editPassCount && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool printable =
+            !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+        if (!shortcut && printable && !std::all_of(text.begin(), text.end(), IsAsciiDigit))
+            return true;
+    }
+    return CBitmapDialog::eventFilter(watched, event);
+}
+
+void RunOptionsDialog(QWidget* owner)
+{
+    COptionDlg dialog(owner);
+    dialog.SetPassCount(GetPassCount());
+    dialog.DoModal();
+}

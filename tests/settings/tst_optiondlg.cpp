@@ -1,0 +1,420 @@
+#include "platform/gui/DialogUnits.h"
+#include "platform/gui/MessageBox.h"
+#include "settings/COptionDlg.h"
+#include "settings/ShellMenu.h"
+#include "shred/PassCount.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSaved = QStringLiteral("保存设置成功!");
+const QString kNotANumber = QStringLiteral("请输入一个正整数。");
+const QString kOutOfRange = QStringLiteral("请输入一个在 0 和 16 之间的整数。");
+
+// The hook was not called.
+constexpr int kNoCall = -1;
+
+} // namespace
+
+class TestOptionDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void save_data();
+    void save();
+    void cancelStoresNothing_data();
+    void cancelStoresNothing();
+    void enterChecksButStoresNothing();
+    void typedNonDigitsAreDropped();
+    void pastedTextReachesTheEdit();
+    void upDownStepsTheNumberInTheEdit();
+    void setPassCountRefusesAbove16();
+    void runOptionsDialogIsModalOverItsOwner();
+    void savingSwitchesTheRealEntries();
+    void layoutFollowsTheTemplate_data();
+    void layoutFollowsTheTemplate();
+
+private:
+    // A shown dialog preloaded with count, as the settings command opens it.
+    std::unique_ptr<COptionDlg> Open(unsigned count = 7);
+    static QLineEdit* Edit(const COptionDlg& dlg)
+    {
+        return qobject_cast<QLineEdit*>(dlg.Control(COptionDlg::IDC_PASS_COUNT));
+    }
+    static QCheckBox* Box(const COptionDlg& dlg)
+    {
+        return qobject_cast<QCheckBox*>(dlg.Control(COptionDlg::IDC_SHELL_MENU));
+    }
+    static QAbstractButton* Button(const COptionDlg& dlg, int id)
+    {
+        return qobject_cast<QAbstractButton*>(dlg.Control(id));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::function<int(bool)> m_defaultHook;
+    QList<bool> m_hookCalls;
+};
+
+void TestOptionDlg::initTestCase()
+{
+    m_defaultHook = COptionDlg::SetShellMenuHook;
+    QVERIFY(m_defaultHook);
+    // Every box is answered at once; LastShown tells what it said.
+    MessageBox::SetAnswerer([](const MessageBox::Shown&) { return int(MessageBox::IDOK); });
+}
+
+void TestOptionDlg::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
+    PassCount = kDefaultPassCount;
+    m_hookCalls.clear();
+    COptionDlg::SetShellMenuHook = [this](bool on) {
+        m_hookCalls.append(on);
+        return 1;
+    };
+}
+
+void TestOptionDlg::cleanup()
+{
+    COptionDlg::SetShellMenuHook = m_defaultHook;
+    m_home.reset();
+}
+
+std::unique_ptr<COptionDlg> TestOptionDlg::Open(unsigned count)
+{
+    auto dlg = std::make_unique<COptionDlg>();
+    dlg->SetPassCount(count);
+    dlg->show();
+    dlg->activateWindow();
+    if (!QTest::qWaitForWindowActive(dlg.get()))
+        return nullptr;
+    return dlg;
+}
+
+void TestOptionDlg::save_data()
+{
+    QTest::addColumn<bool>("registered"); // the folder entry exists when the dialog opens
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("boxClicks");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<uint>("passCount");  // PassCount afterwards
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::addColumn<int>("hook");        // the state handed to SetShellMenu, or kNoCall
+
+    QTest::newRow("7 unchanged") << false << "7" << 0 << true << 7u << "" << kNoCall;
+    QTest::newRow("7 unchanged, registered") << true << "7" << 0 << true << 7u << "" << kNoCall;
+    QTest::newRow("5") << false << "5" << 0 << true << 5u << kSaved << 0;
+    QTest::newRow("5, registered") << true << "5" << 0 << true << 5u << kSaved << 1;
+    QTest::newRow("0") << false << "0" << 0 << true << 0u << kSaved << 0;
+    QTest::newRow("16") << false << "16" << 0 << true << 16u << kSaved << 0;
+    QTest::newRow("17") << false << "17" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("pasted -1") << false << "-1" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("too big for 32 bits") << false << "4294967301" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("empty") << false << "" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("letters") << false << "abc" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("sign only") << false << "-" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("5abc") << false << "5abc" << 0 << true << 5u << kSaved << 0;
+    QTest::newRow("leading blanks") << false << " \t12" << 0 << true << 12u << kSaved << 0;
+    QTest::newRow("digit at 63rd unit") << false << QString(62, u' ') + "3" << 0 << true << 3u << kSaved << 0;
+    QTest::newRow("digit at 64th unit") << false << QString(63, u' ') + "3" << 0 << false << 7u << kNotANumber
+                                        << kNoCall;
+    QTest::newRow("box clicked once, 7") << false << "7" << 1 << true << 7u << kSaved << 1;
+    QTest::newRow("box clicked twice, 7") << false << "7" << 2 << true << 7u << kSaved << 0;
+    QTest::newRow("box clicked once, registered, 7") << true << "7" << 1 << true << 7u << kSaved << 0;
+    QTest::newRow("box clicked, then 17") << false << "17" << 1 << false << 7u << kOutOfRange << kNoCall;
+}
+
+void TestOptionDlg::save()
+{
+    QFETCH(bool, registered);
+    QFETCH(QString, text);
+    QFETCH(int, boxClicks);
+    QFETCH(bool, accepted);
+    QFETCH(uint, passCount);
+    QFETCH(QString, message);
+    QFETCH(int, hook);
+
+    if (registered)
+        QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/ashgrind"), true), 1);
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    QCheckBox* box = Box(*dlg);
+    QVERIFY(edit && box);
+    QCOMPARE(edit->text(), QStringLiteral("7"));
+    QCOMPARE(box->isChecked(), registered);
+
+    edit->setText(text);
+    for (int i = 0; i < boxClicks; ++i)
+        QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->isChecked(), registered != (boxClicks % 2 == 1));
+    const int boxesBefore = MessageBox::LastShown().count;
+    QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+
+    QCOMPARE(PassCount, quint32(passCount));
+    QCOMPARE(m_hookCalls, hook == kNoCall ? QList<bool>() : QList<bool>{hook == 1});
+    if (message.isEmpty()) {
+        QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+    } else {
+        QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
+        QCOMPARE(MessageBox::LastShown().text, message);
+        const bool saved = message == kSaved;
+        QCOMPARE(MessageBox::LastShown().caption, saved ? QStringLiteral("操作提示") : QStringLiteral("文件粉碎器"));
+        QCOMPARE(MessageBox::LastShown().icon, saved ? MessageBox::Information : MessageBox::Warning);
+        QCOMPARE(MessageBox::LastShown().buttons, MessageBox::Ok);
+    }
+    if (accepted) {
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    } else {
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->focusWidget(), edit);
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->selectedText(), text);
+    }
+}
+
+void TestOptionDlg::cancelStoresNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取   消") << "cancel";
+    QTest::newRow("close picture") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+void TestOptionDlg::cancelStoresNothing()
+{
+    QFETCH(QString, how);
+    auto dlg = Open();
+    QVERIFY(dlg);
+    Edit(*dlg)->setText(QStringLiteral("5"));
+    QTest::mouseClick(Box(*dlg), Qt::LeftButton);
+    const int boxesBefore = MessageBox::LastShown().count;
+
+    if (how == QLatin1String("cancel"))
+        QTest::mouseClick(Button(*dlg, COptionDlg::IDCANCEL), Qt::LeftButton);
+    else if (how == QLatin1String("close"))
+        QTest::mouseClick(Button(*dlg, COptionDlg::IDC_OPT_CLOSE), Qt::LeftButton);
+    else
+        QTest::keyClick(Edit(*dlg), Qt::Key_Escape);
+
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    QCOMPARE(PassCount, kDefaultPassCount);
+    QVERIFY(m_hookCalls.isEmpty());
+    QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+}
+
+void TestOptionDlg::enterChecksButStoresNothing()
+{
+    // Enter is the dialog's plain OK: the text is checked, nothing is stored.
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    edit->setText(QStringLiteral("17"));
+    int boxesBefore = MessageBox::LastShown().count;
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
+    QCOMPARE(MessageBox::LastShown().text, kOutOfRange);
+
+    edit->setText(QStringLiteral("5"));
+    boxesBefore = MessageBox::LastShown().count;
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(PassCount, kDefaultPassCount);
+    QVERIFY(m_hookCalls.isEmpty());
+    QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+}
+
+void TestOptionDlg::typedNonDigitsAreDropped()
+{
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1a- 2+3"));
+    // A character QTest cannot type, sent as the key event a keyboard gives.
+    QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("五"));
+    QApplication::sendEvent(edit, &wide);
+    QCOMPARE(edit->text(), QStringLiteral("123"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+}
+
+void TestOptionDlg::pastedTextReachesTheEdit()
+{
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    QApplication::clipboard()->setText(QStringLiteral("5abc"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), QStringLiteral("5abc"));
+
+    QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+    QCOMPARE(PassCount, 5u);
+}
+
+void TestOptionDlg::upDownStepsTheNumberInTheEdit()
+{
+    auto dlg = Open(9);
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    auto* spin = qobject_cast<QAbstractSpinBox*>(dlg->Control(COptionDlg::IDC_PASS_SPIN));
+    QVERIFY(spin);
+    QCOMPARE(spin->geometry().left(), edit->geometry().right() + 1);
+
+    // A real click on the up arrow.
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+    option.frame = false;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
+    QCOMPARE(edit->text(), QStringLiteral("10"));
+
+    spin->stepDown();
+    spin->stepDown();
+    QCOMPARE(edit->text(), QStringLiteral("8"));
+    // The number is written even past 16; the save checks it like typed text.
+    edit->setText(QStringLiteral("100"));
+    spin->stepUp();
+    QCOMPARE(edit->text(), QStringLiteral("100"));
+    edit->setText(QStringLiteral("0"));
+    spin->stepDown();
+    QCOMPARE(edit->text(), QStringLiteral("0"));
+}
+
+void TestOptionDlg::setPassCountRefusesAbove16()
+{
+    COptionDlg dlg;
+    QCOMPARE(dlg.PassCountShown(), 7u);
+    QVERIFY(dlg.SetPassCount(0));
+    QCOMPARE(dlg.PassCountShown(), 0u);
+    QVERIFY(dlg.SetPassCount(16));
+    QVERIFY(!dlg.SetPassCount(17));
+    QVERIFY(!dlg.SetPassCount(0xFFFFFFFFu));
+    QCOMPARE(dlg.PassCountShown(), 16u);
+}
+
+void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
+{
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    PassCount = 5;
+
+    QString problem = QStringLiteral("the dialog never ran");
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<COptionDlg*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            problem = QStringLiteral("no modal options dialog");
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        problem.clear();
+        if (dlg->parentWidget() != &owner)
+            problem += QStringLiteral(" not owned by the main dialog;");
+        if (dlg->windowModality() != Qt::WindowModal)
+            problem += QStringLiteral(" not window modal;");
+        if (!dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            problem += QStringLiteral(" not on top;");
+        if (Edit(*dlg)->text() != QLatin1String("5"))
+            problem += QStringLiteral(" edit shows ") + Edit(*dlg)->text();
+        Edit(*dlg)->setText(QStringLiteral("9"));
+        Button(*dlg, COptionDlg::IDC_SAVE)->click();
+    });
+    RunOptionsDialog(&owner);
+
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(PassCount, 9u);
+    QCOMPARE(m_hookCalls, QList<bool>{false});
+    QCOMPARE(MessageBox::LastShown().text, kSaved);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestOptionDlg::savingSwitchesTheRealEntries()
+{
+    // The default hook writes this executable's entries.
+    COptionDlg::SetShellMenuHook = m_defaultHook;
+    QVERIFY(!IsShellMenuRegistered());
+
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QTest::mouseClick(Box(*dlg), Qt::LeftButton);
+    QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(IsShellMenuRegistered());
+    QVERIFY(QFileInfo::exists(m_home->path() + QStringLiteral("/nemo/actions/ashgrind-shred-file.nemo_action")));
+
+    dlg = Open();
+    QVERIFY(dlg);
+    QVERIFY(Box(*dlg)->isChecked());
+    QTest::mouseClick(Box(*dlg), Qt::LeftButton);
+    QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+    QVERIFY(!IsShellMenuRegistered());
+    QVERIFY(QDir(m_home->path() + QStringLiteral("/kio/servicemenus")).isEmpty());
+    QVERIFY(QDir(m_home->path() + QStringLiteral("/nemo/actions")).isEmpty());
+}
+
+void TestOptionDlg::layoutFollowsTheTemplate_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QRect>("rect"); // pixels in the client area, inside the 1 px frame
+    QTest::addColumn<QString>("caption");
+
+    const QRect edit = DluRect(86, 47, 72, 13);
+    QTest::newRow("edit and up-down together") << -1 << edit << "";
+    QTest::newRow("保   存") << int(COptionDlg::IDC_SAVE) << DluRect(35, 100, 53, 17) << "保   存";
+    QTest::newRow("取   消") << int(COptionDlg::IDCANCEL) << DluRect(107, 100, 53, 17) << "取   消";
+    QTest::newRow("close picture") << int(COptionDlg::IDC_OPT_CLOSE) << DluRect(178, 0, 18, 11) << "";
+    QTest::newRow("check box") << int(COptionDlg::IDC_SHELL_MENU) << DluRect(31, 76, 83, 10) << "右键菜单关联";
+}
+
+void TestOptionDlg::layoutFollowsTheTemplate()
+{
+    QFETCH(int, id);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+
+    COptionDlg dlg;
+    QCOMPARE(dlg.size(), QSize(296 + 2, 192 + 2));
+    const QRect expected = rect.translated(1, 1);
+    if (id == -1) {
+        const QRect edit = dlg.Control(COptionDlg::IDC_PASS_COUNT)->geometry();
+        const QRect spin = dlg.Control(COptionDlg::IDC_PASS_SPIN)->geometry();
+        QCOMPARE(edit.united(spin), expected);
+        QCOMPARE(spin.height(), edit.height());
+        return;
+    }
+    QCOMPARE(dlg.Control(id)->geometry(), expected);
+    QCOMPARE(Button(dlg, id)->text(), caption);
+}
+
+QTEST_MAIN(TestOptionDlg)
+#include "tst_optiondlg.moc"
