@@ -13,7 +13,7 @@
 #include <QScreen>
 
 #ifndef ASHGRIND_FEEDBACK_URL
-#define ASHGRIND_FEEDBACK_URL "https://ashgrind.example.org/feedback"
+#define ASHGRIND_FEEDBACK_URL "https://ashgrind.org"
 #endif
 
 using namespace MainDialogTexts;
