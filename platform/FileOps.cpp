@@ -18,6 +18,17 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
+// A name ending in '/' makes the kernel resolve a final link, lstat and
+// O_NOFOLLOW included. Without the trailing separators the entry itself is
+// looked at, so "link/" never reaches the link's target.
+QString WithoutTrailingSeparators(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == u'/')
+        --end;
+    return path.left(end);
+}
+
 // A write lease can only be taken while no other descriptor of the file is
 // open anywhere, which is exactly "no other opener". It is released at once:
 // we only want the test, not the lease. File systems that do not support
@@ -41,10 +52,14 @@ bool HeldOpenElsewhere(int fd)
 EntryKind Lookup(const QString& path)
 {
     struct stat st;
-    if (path.isEmpty() || lstat(Native(path).constData(), &st) != 0)
+    const QString entry = WithoutTrailingSeparators(path);
+    if (path.isEmpty() || lstat(Native(entry).constData(), &st) != 0)
         return EntryKind::Missing;
     if (S_ISDIR(st.st_mode))
         return EntryKind::Folder;
+    // "name/" names a folder or nothing.
+    if (entry.size() != path.size())
+        return EntryKind::Missing;
     if (S_ISREG(st.st_mode))
         return EntryKind::RegularFile;
     return EntryKind::Special;
@@ -77,11 +92,12 @@ int OpenExclusive(const QString& path, bool forWriting)
 
 bool AddOwnerWrite(const QString& path)
 {
-    const QByteArray native = Native(path);
+    const QString entry = WithoutTrailingSeparators(path);
+    const QByteArray native = Native(entry);
     struct stat st;
-    if (lstat(native.constData(), &st) != 0)
+    if (path.isEmpty() || lstat(native.constData(), &st) != 0)
         return false;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || entry.size() != path.size()))
         return false;
     if (st.st_mode & S_IWUSR)
         return true;
@@ -122,7 +138,8 @@ bool ListFolder(const QString& path, const std::function<bool(const QString& nam
 {
     if (path.isEmpty())
         return false;
-    const int fd = open(Native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open(Native(WithoutTrailingSeparators(path)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     DIR* dir = fdopendir(fd);

@@ -16,7 +16,9 @@ enum class EntryKind {
     Special,     // a symbolic link, FIFO, socket or device node
 };
 
-// Looks the entry up with lstat.
+// Looks the entry up with lstat. A name ending in '/' names a real folder or
+// nothing: a link is never resolved through a trailing separator, here nor in
+// AddOwnerWrite and ListFolder.
 EntryKind Lookup(const QString& path);
 
 // Paths this long or longer (in UTF-16 code units) are refused by OpenExclusive.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// What a path is when the engine comes to it.
+enum PathClass : int {
+    PATH_MISSING = 0,
+    PATH_FOLDER = 1,
+    PATH_FILE = 2,
+};
+
+// The unit of overwriting, of the stop checks and of the progress.
+constexpr quint64 SHRED_BLOCK_SIZE = 10240;
+
+// What the engine drives while it works on one path. Every member may be left
+// empty. The engine runs on the caller's (the window's) thread.
+struct ShredHooks {
+    // Called before each block; keeps the window alive (the dialog pumps its
+    // event loop here, time-sliced). Handlers run from here may set the stop.
+    std::function<void()> pump;
+    // The dialog's stop request, examined before each pass and each block.
+    std::function<bool()> stopRequested;
+    // Shows the status line with its text ("正在粉碎: <name>").
+    std::function<void(const QString& text)> showStatus;
+    std::function<void()> hideStatus;
+    // Progress bar position, 0 to 100.
+    std::function<void(int position)> setProgress;
+};
+
+// Trims white space (iswspace) from a copy of the path and looks it up without
+// following links: a real directory is a folder, any other entry a file.
+int ClassifyPath(QString path);
+
+// Overwrites a regular file in place with zeros PassCount times, flushing each
+// pass to the device, then deletes it; removes an empty folder; removes a link
+// or special file itself without writing through it. Returns 1 when the path
+// was shredded, 0 when not.
+int ShredPath(QString path, const ShredHooks& hooks);

@@ -1,0 +1,805 @@
+#include "platform/FileOps.h"
+#include "shred/EventPump.h"
+#include "shred/PassCount.h"
+#include "shred/ShredEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBlock = qint64(SHRED_BLOCK_SIZE);
+constexpr qint64 kFourGiB = qint64(1) << 32;
+
+// Non-zero bytes that differ from block to block.
+QByteArray Pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(1 + (i * 7 + i / kBlock) % 251);
+    return bytes;
+}
+
+bool IsAllZero(const QByteArray& bytes)
+{
+    return bytes.count('\0') == bytes.size();
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Writes at the given position without truncating what is there.
+bool WriteAt(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+bool CreateFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAt(const QString& path, qint64 offset, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray("unreadable");
+    return file.read(size);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+// A second name of the same inode: what the engine wrote stays readable
+// through it after the first name is deleted.
+QString HardLink(const QString& path)
+{
+    const QString link = path + QStringLiteral(".link");
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0 ? link : QString();
+}
+
+// Records what the engine does to the window, in order: "show:<text>",
+// "hide", "progress:<n>".
+struct Recorder
+{
+    QStringList events;
+    QList<int> progress;
+    int pumpCalls = 0;
+    bool stop = false;
+    std::function<void()> pump;
+    std::function<void(int)> onProgress;
+
+    ShredHooks Hooks()
+    {
+        ShredHooks hooks;
+        hooks.pump = [this] {
+            ++pumpCalls;
+            if (pump)
+                pump();
+        };
+        hooks.stopRequested = [this] { return stop; };
+        hooks.showStatus = [this](const QString& text) { events << QStringLiteral("show:") + text; };
+        hooks.hideStatus = [this] { events << QStringLiteral("hide"); };
+        hooks.setProgress = [this](int position) {
+            events << QStringLiteral("progress:%1").arg(position);
+            progress << position;
+            if (onProgress)
+                onProgress(position);
+        };
+        return hooks;
+    }
+};
+
+const QStringList kEndOfFile = {QStringLiteral("hide"), QStringLiteral("progress:0")};
+
+// Builds a path of exactly `units` UTF-16 code units under base, in
+// components short enough for any file system.
+QString PathOfLength(const QString& base, int units, QChar fill)
+{
+    QString path = base + QLatin1Char('/');
+    while (units - path.size() > 81)
+        path += QString(80, fill) + QLatin1Char('/');
+    path += QString(units - path.size(), fill);
+    return path;
+}
+
+} // namespace
+
+class TestShredEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PassCount = kDefaultPassCount; }
+    void cleanup() { PassCount = kDefaultPassCount; }
+
+    void classifyPath_data();
+    void classifyPath();
+    void overwritesInPlaceThenDeletes_data();
+    void overwritesInPlaceThenDeletes();
+    void progressPositions_data();
+    void progressPositions();
+    void overwritesBeyondFourGiB();
+    void failedWriteKeepsFile();
+    void passCountZeroDeletesWithoutWriting();
+    void readOnlyFileIsShredded();
+    void fileHeldOpenElsewhereIsRefused_data();
+    void fileHeldOpenElsewhereIsRefused();
+    void folders_data();
+    void folders();
+    void pathWithBlanksIsUsedAsGiven_data();
+    void pathWithBlanksIsUsedAsGiven();
+    void missingPath();
+    void stopBeforeBlock_data();
+    void stopBeforeBlock();
+    void stopBeforePass();
+    void specialEntryIsRemovedItself_data();
+    void specialEntryIsRemovedItself();
+    void longPaths_data();
+    void longPaths();
+    void trailingSeparatorNeverReachesLinkTarget();
+    void timeSlicedPump();
+};
+
+void TestShredEngine::classifyPath_data()
+{
+    // <dir> stands for a folder holding: file "f", folder "d", file "g " (name
+    // ending in a blank), links "lf" -> f, "ld" -> d, "dangling", and FIFO "p".
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("file") << "<dir>/f" << int(PATH_FILE);
+    QTest::newRow("folder") << "<dir>/d" << int(PATH_FOLDER);
+    QTest::newRow("missing") << "<dir>/none" << int(PATH_MISSING);
+    QTest::newRow("blanks around a file") << "  <dir>/f " << int(PATH_FILE);
+    QTest::newRow("tab and newline around a folder") << "\t\n<dir>/d\r\v\f " << int(PATH_FOLDER);
+    QTest::newRow("blanks around a missing path") << " <dir>/none  " << int(PATH_MISSING);
+    QTest::newRow("a trailing blank of the name is trimmed too") << "<dir>/g " << int(PATH_MISSING);
+    QTest::newRow("link to a file") << "<dir>/lf" << int(PATH_FILE);
+    QTest::newRow("link to a folder is not a folder") << "<dir>/ld" << int(PATH_FILE);
+    QTest::newRow("dangling link") << "<dir>/dangling" << int(PATH_FILE);
+    QTest::newRow("fifo") << "<dir>/p" << int(PATH_FILE);
+    QTest::newRow("file with a trailing separator") << "<dir>/f/" << int(PATH_MISSING);
+    QTest::newRow("folder with a trailing separator") << "<dir>/d/" << int(PATH_MISSING);
+    QTest::newRow("link to a folder with a trailing separator") << "<dir>/ld/" << int(PATH_MISSING);
+    QTest::newRow("empty") << "" << int(PATH_MISSING);
+    QTest::newRow("blanks only") << " \t " << int(PATH_MISSING);
+}
+
+void TestShredEngine::classifyPath()
+{
+    QFETCH(QString, path);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray d = QFile::encodeName(dir.path());
+    QVERIFY(CreateFile(dir.filePath("f"), "x"));
+    QVERIFY(CreateFile(dir.filePath("g "), "x"));
+    QVERIFY(QDir(dir.path()).mkdir("d"));
+    QCOMPARE(symlink(d + "/f", d + "/lf"), 0);
+    QCOMPARE(symlink(d + "/d", d + "/ld"), 0);
+    QCOMPARE(symlink(d + "/none", d + "/dangling"), 0);
+    QCOMPARE(mkfifo(d + "/p", 0644), 0);
+
+    const QString given = QString(path).replace(QStringLiteral("<dir>"), dir.path());
+    const QString copy = given;
+    QCOMPARE(ClassifyPath(given), expected);
+    QCOMPARE(given, copy);
+}
+
+void TestShredEngine::overwritesInPlaceThenDeletes_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("1 byte") << qint64(1);
+    QTest::newRow("10239 bytes") << kBlock - 1;
+    QTest::newRow("10240 bytes") << kBlock;
+    QTest::newRow("10241 bytes") << kBlock + 1;
+    QTest::newRow("3 blocks") << 3 * kBlock;
+    QTest::newRow("3 blocks and 17 bytes") << 3 * kBlock + 17;
+    QTest::newRow("100 blocks, one full stage") << 100 * kBlock;
+    QTest::newRow("100 blocks and 1 byte") << 100 * kBlock + 1;
+    QTest::newRow("250 blocks and 5 bytes, across stages") << 250 * kBlock + 5;
+    QTest::newRow("1000 blocks and 999 bytes, beyond the writeback lag") << 1000 * kBlock + 999;
+    QTest::newRow("3300 blocks and 1 byte, past a flush inside the pass") << 3300 * kBlock + 1;
+}
+
+void TestShredEngine::overwritesInPlaceThenDeletes()
+{
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("机密 文件.bin"));
+    QVERIFY(CreateFile(file, Pattern(size)));
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+
+    QVERIFY(!Exists(file));
+    const QByteArray after = ReadAll(link);
+    QCOMPARE(after.size(), size);
+    QVERIFY(IsAllZero(after));
+    QCOMPARE(rec.events.first(), QStringLiteral("show:正在粉碎: 机密 文件.bin"));
+    QCOMPARE(rec.events.count(QStringLiteral("show:正在粉碎: 机密 文件.bin")), 1);
+    QCOMPARE(rec.progress.count(100), int(kDefaultPassCount));
+    QCOMPARE(rec.events.mid(rec.events.size() - 2), kEndOfFile);
+    QCOMPARE(rec.pumpCalls, int(size / kBlock * kDefaultPassCount));
+}
+
+void TestShredEngine::progressPositions_data()
+{
+    QTest::addColumn<quint32>("passes");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("7 passes, 3 blocks") << 7u << 3 * kBlock
+                                        << QList<int>{4,   9,  14, 100, 18,  23, 28, 100, 32,  37, 42, 100, 46,  51, 56,
+                                                      100, 61, 66, 71,  100, 75, 80, 85,  100, 89, 94, 99,  100, 0};
+    QTest::newRow("16 passes, 2 blocks and a remainder")
+        << 16u << 2 * kBlock + 9
+        << QList<int>{3,   6,   100, 9,   12,  100, 15,  18,  100, 21,  24,  100, 28,  31,  100, 34,  37,
+                      100, 40,  43,  100, 46,  49,  100, 53,  56,  100, 59,  62,  100, 65,  68,  100, 71,
+                      74,  100, 78,  81,  100, 84,  87,  100, 90,  93,  100, 96,  99,  100, 0};
+    QTest::newRow("3 passes, 10241 bytes") << 3u << kBlock + 1 << QList<int>{33, 100, 66, 100, 99, 100, 0};
+    QTest::newRow("2 passes, empty file") << 2u << qint64(0) << QList<int>{100, 100, 0};
+    QTest::newRow("1 pass, 10239 bytes") << 1u << kBlock - 1 << QList<int>{100, 0};
+    QTest::newRow("no pass") << 0u << 3 * kBlock << QList<int>{0};
+}
+
+void TestShredEngine::progressPositions()
+{
+    QFETCH(quint32, passes);
+    QFETCH(qint64, size);
+    QFETCH(QList<int>, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("f");
+    QVERIFY(CreateFile(file, Pattern(size)));
+    PassCount = passes;
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+
+    QStringList events{QStringLiteral("show:正在粉碎: f")};
+    for (int i = 0; i + 1 < expected.size(); ++i)
+        events << QStringLiteral("progress:%1").arg(expected.at(i));
+    events << kEndOfFile;
+    QCOMPARE(rec.progress, expected);
+    QCOMPARE(rec.events, events);
+}
+
+void TestShredEngine::overwritesBeyondFourGiB()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const qint64 size = kFourGiB + 3 * kBlock + 77;
+    if (QStorageInfo(dir.path()).bytesAvailable() < size + (qint64(512) << 20))
+        QSKIP("Needs a little over 4 GiB of free space beside the temporary folder");
+    const QString file = dir.filePath("big.bin");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size)); // sparse: only the marks below take space
+    }
+    const QList<qint64> marks = {0, kFourGiB - 1, kFourGiB, kFourGiB + 1, kFourGiB + kBlock + 3, size - 77, size - 1};
+    for (qint64 mark : marks)
+        QVERIFY(WriteAt(file, mark, "\xA5"));
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+    PassCount = 1;
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+
+    QVERIFY(!Exists(file));
+    QCOMPARE(QFileInfo(link).size(), size);
+    for (qint64 mark : marks)
+        QCOMPARE(ReadAt(link, mark, 1), QByteArray(1, '\0'));
+    // Whole blocks around the 4 GiB mark and the tail, remainder included.
+    QVERIFY(IsAllZero(ReadAt(link, kFourGiB - 2 * kBlock, 4 * kBlock)));
+    const QByteArray tail = ReadAt(link, size - 2 * kBlock, 2 * kBlock);
+    QCOMPARE(tail.size(), 2 * kBlock);
+    QVERIFY(IsAllZero(tail));
+    // One position per block, rising to 100, then the pass's 100 and the final 0.
+    QCOMPARE(rec.progress.size(), qsizetype(size / kBlock + 2));
+    QVERIFY(std::is_sorted(rec.progress.begin(), rec.progress.end() - 1));
+    QCOMPARE(rec.progress.mid(rec.progress.size() - 3), QList<int>({100, 100, 0}));
+}
+
+void TestShredEngine::failedWriteKeepsFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mountPoint = dir.filePath("small");
+    QVERIFY(QDir(dir.path()).mkdir("small"));
+    const QByteArray nativeMount = QFile::encodeName(mountPoint);
+    if (mount("ashgrind-test", nativeMount.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("Mounting a 1 MiB tmpfs needs root");
+    const auto unmount = qScopeGuard([&] { umount2(nativeMount.constData(), MNT_DETACH); });
+
+    // A sparse file three times the size of its file system: the overwrite
+    // runs out of space in its first pass.
+    const QString file = mountPoint + QStringLiteral("/sparse.bin");
+    const qint64 size = 3 << 20;
+    QVERIFY(CreateFile(file, Pattern(kBlock)));
+    QVERIFY(QFile::resize(file, size));
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+
+    QVERIFY(Exists(file));
+    QCOMPARE(QFileInfo(file).size(), size);
+    QCOMPARE(rec.events.first(), QStringLiteral("show:正在粉碎: sparse.bin"));
+    QCOMPARE(rec.events.mid(rec.events.size() - 2), kEndOfFile);
+    QVERIFY(!rec.progress.contains(100));
+}
+
+void TestShredEngine::passCountZeroDeletesWithoutWriting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("f");
+    const QByteArray pattern = Pattern(3 * kBlock + 5);
+    QVERIFY(CreateFile(file, pattern));
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+    PassCount = 0;
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+
+    QVERIFY(!Exists(file));
+    QCOMPARE(ReadAll(link), pattern);
+    QCOMPARE(rec.events, QStringList({QStringLiteral("show:正在粉碎: f"), "hide", "progress:0"}));
+    QCOMPARE(rec.pumpCalls, 0);
+}
+
+void TestShredEngine::readOnlyFileIsShredded()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("ro");
+    QVERIFY(CreateFile(file, Pattern(2 * kBlock + 1)));
+    QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+
+    QVERIFY(!Exists(file));
+    QVERIFY(IsAllZero(ReadAll(link)));
+    QCOMPARE(QFileInfo(link).size(), 2 * kBlock + 1);
+    QCOMPARE(ModeOf(link), mode_t(0644));
+}
+
+void TestShredEngine::fileHeldOpenElsewhereIsRefused_data()
+{
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("held for reading") << "3<" << 0644;
+    QTest::newRow("held for writing") << "3>>" << 0644;
+    QTest::newRow("held for reading, read-only file") << "3<" << 0444;
+}
+
+void TestShredEngine::fileHeldOpenElsewhereIsRefused()
+{
+    QFETCH(QString, redirect);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("held");
+    const QByteArray pattern = Pattern(4 * kBlock + 3);
+    QVERIFY(CreateFile(file, pattern));
+    QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+
+    QProcess holder;
+    holder.start("sh", {"-c", QStringLiteral("exec %1\"$1\"; echo ready; exec sleep 60").arg(redirect), "sh", file});
+    QVERIFY(holder.waitForStarted());
+    const auto stopHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAll(), QByteArray("ready\n"));
+
+    Recorder rec;
+    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+
+    QVERIFY(Exists(file));
+    QCOMPARE(ReadAll(file), pattern);
+    QCOMPARE(ModeOf(file), mode_t(mode | S_IWUSR)); // the write bit stays added
+    QCOMPARE(rec.events, kEndOfFile);
+
+    // Once the other process lets go, the same file is shredded.
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    PassCount = 1;
+    QCOMPARE(ShredPath(file, Recorder().Hooks()), 1);
+    QVERIFY(!Exists(file));
+}
+
+void TestShredEngine::folders_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty") << "" << 0755 << 1;
+    QTest::newRow("empty, read-only") << "" << 0555 << 1;
+    QTest::newRow("holds a file") << "file" << 0755 << 0;
+    QTest::newRow("holds a hidden file") << ".hidden" << 0755 << 0;
+    QTest::newRow("holds an empty folder") << "sub/" << 0755 << 0;
+}
+
+void TestShredEngine::folders()
+{
+    QFETCH(QString, content);
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("folder");
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString inside = folder + QLatin1Char('/') + content;
+    if (content.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkdir(inside));
+    else if (!content.isEmpty())
+        QVERIFY(CreateFile(inside, Pattern(100)));
+    QCOMPARE(chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+
+    Recorder rec;
+    QCOMPARE(ShredPath(folder, rec.Hooks()), expected);
+
+    QCOMPARE(Exists(folder), expected == 0);
+    if (!content.isEmpty())
+        QVERIFY(Exists(inside));
+    QVERIFY(rec.events.isEmpty());
+}
+
+void TestShredEngine::pathWithBlanksIsUsedAsGiven_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file, blanks both sides") << "  "
+                                             << " " << false;
+    QTest::newRow("file, trailing tab") << ""
+                                        << "\t" << false;
+    QTest::newRow("folder, blanks both sides") << " "
+                                               << "  " << true;
+}
+
+void TestShredEngine::pathWithBlanksIsUsedAsGiven()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("x");
+    const QByteArray pattern = Pattern(kBlock + 1);
+    if (folder)
+        QVERIFY(QDir(dir.path()).mkdir("x"));
+    else
+        QVERIFY(CreateFile(path, pattern));
+    const QString given = prefix + path + suffix;
+    QCOMPARE(ClassifyPath(given), folder ? int(PATH_FOLDER) : int(PATH_FILE));
+
+    Recorder rec;
+    QCOMPARE(ShredPath(given, rec.Hooks()), 0);
+
+    QVERIFY(Exists(path));
+    if (!folder)
+        QCOMPARE(ReadAll(path), pattern);
+    QVERIFY(!rec.events.contains(QStringLiteral("show:正在粉碎: x")));
+}
+
+void TestShredEngine::missingPath()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Recorder rec;
+    QCOMPARE(ShredPath(dir.filePath("nothing"), rec.Hooks()), 0);
+    QCOMPARE(ShredPath(QString(), rec.Hooks()), 0);
+    QVERIFY(rec.events.isEmpty());
+}
+
+void TestShredEngine::stopBeforeBlock_data()
+{
+    // Three passes; before the stopped pass starts the file is filled with the
+    // pattern again, so exactly what that pass wrote shows.
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("stopPass");
+    QTest::addColumn<int>("stopBlock");
+    QTest::newRow("pass 0, block 5") << 12 << 0 << 5;
+    QTest::newRow("pass 2, block 5") << 12 << 2 << 5;
+    QTest::newRow("pass 2, the last block") << 12 << 2 << 11;
+    QTest::newRow("pass 1, block 0") << 12 << 1 << 0;
+    QTest::newRow("pass 0, block 0") << 12 << 0 << 0;
+    QTest::newRow("pass 0, block 150, after a full stage") << 250 << 0 << 150;
+    QTest::newRow("pass 1, block 100, on a stage boundary") << 250 << 1 << 100;
+}
+
+void TestShredEngine::stopBeforeBlock()
+{
+    QFETCH(int, blocks);
+    QFETCH(int, stopPass);
+    QFETCH(int, stopBlock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("f");
+    const qint64 size = blocks * kBlock + 333;
+    const QByteArray pattern = Pattern(size);
+    QVERIFY(CreateFile(file, pattern));
+    const QString link = HardLink(file);
+    QVERIFY(!link.isEmpty());
+    PassCount = 3;
+
+    // The stop comes from a handler the pump runs, as the exit command would.
+    Recorder rec;
+    rec.pump = TimeSlicedPump(0);
+    QObject context;
+    const auto requestStop = [&] {
+        QMetaObject::invokeMethod(
+            &context, [&] { rec.stop = true; }, Qt::QueuedConnection);
+    };
+    // Progress calls per pass: one per block and the 100 at its end. The stop
+    // is posted at the call before the block it is to prevent.
+    const int perPass = blocks + 1;
+    const int endOfPreviousPass = stopPass * perPass - 1;
+    const int trigger = stopBlock > 0 ? stopPass * perPass + stopBlock - 1 : endOfPreviousPass;
+    bool refilled = true;
+    rec.onProgress = [&](int) {
+        const int index = rec.progress.size() - 1;
+        if (index == endOfPreviousPass)
+            refilled = WriteAt(link, 0, pattern);
+        if (index == trigger)
+            requestStop();
+    };
+    if (trigger < 0)
+        requestStop();
+
+    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+
+    QVERIFY(refilled);
+    QVERIFY(Exists(file));
+    const QByteArray after = ReadAll(link);
+    QCOMPARE(after.size(), size);
+    QVERIFY(IsAllZero(after.left(stopBlock * kBlock)));
+    QVERIFY(after.mid(stopBlock * kBlock) == pattern.mid(stopBlock * kBlock));
+    QCOMPARE(rec.progress.size(), trigger + 2); // nothing after the stop but the final 0
+    QCOMPARE(rec.events.mid(rec.events.size() - 2), kEndOfFile);
+}
+
+void TestShredEngine::stopBeforePass()
+{
+    // No blocks, so the pump never runs: only the check before each pass can stop.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("f");
+    QVERIFY(CreateFile(file, Pattern(kBlock - 1)));
+    PassCount = 3;
+    Recorder rec;
+    rec.onProgress = [&](int position) {
+        if (position == 100)
+            rec.stop = true;
+    };
+
+    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+
+    QVERIFY(Exists(file));
+    QCOMPARE(rec.progress, QList<int>({100, 0}));
+    QCOMPARE(rec.pumpCalls, 0);
+}
+
+void TestShredEngine::specialEntryIsRemovedItself_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file outside") << "link-file";
+    QTest::newRow("link to a folder outside") << "link-folder";
+    QTest::newRow("dangling link") << "link-dangling";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("character device") << "device";
+}
+
+void TestShredEngine::specialEntryIsRemovedItself()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    QVERIFY(dir.isValid() && outside.isValid());
+    const QString target = outside.filePath("target");
+    const QByteArray pattern = Pattern(3 * kBlock + 1);
+    QVERIFY(CreateFile(target, pattern));
+    QCOMPARE(chmod(QFile::encodeName(target).constData(), 0444), 0);
+    const QString targetFolder = outside.filePath("folder");
+    QVERIFY(QDir(outside.path()).mkdir("folder"));
+    QVERIFY(CreateFile(targetFolder + "/inside", pattern));
+
+    const QString entry = dir.filePath("entry");
+    const QByteArray native = QFile::encodeName(entry);
+    if (kind == "link-file") {
+        QCOMPARE(symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+    } else if (kind == "link-folder") {
+        QCOMPARE(symlink(QFile::encodeName(targetFolder).constData(), native.constData()), 0);
+    } else if (kind == "link-dangling") {
+        QCOMPARE(symlink(QFile::encodeName(outside.filePath("none")).constData(), native.constData()), 0);
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(native.constData(), 0666), 0);
+    } else if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof(address.sun_path));
+        memcpy(address.sun_path, native.constData(), native.size());
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        close(fd);
+    } else if (kind == "device") {
+        if (mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("Making a device node needs root");
+    }
+    QVERIFY(Exists(entry));
+
+    Recorder rec;
+    QCOMPARE(ShredPath(entry, rec.Hooks()), 1);
+
+    QVERIFY(!Exists(entry));
+    QVERIFY(rec.events.isEmpty()); // never opened: nothing shown, nothing written
+    QCOMPARE(ReadAll(target), pattern);
+    QCOMPARE(ModeOf(target), mode_t(0444));
+    QCOMPARE(ReadAll(targetFolder + "/inside"), pattern);
+}
+
+void TestShredEngine::longPaths_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QChar>("fill");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<int>("expected");
+    const QChar latin(u'a');
+    const QChar han(u'密'); // one UTF-16 unit, three bytes on disk
+    QTest::newRow("259 units") << 259 << latin << false << 1;
+    QTest::newRow("260 units") << 260 << latin << false << 0;
+    QTest::newRow("300 units") << 300 << latin << false << 0;
+    QTest::newRow("259 units of Chinese") << 259 << han << false << 1;
+    QTest::newRow("260 units of Chinese") << 260 << han << false << 0;
+    QTest::newRow("link, 259 units") << 259 << latin << true << 1;
+    QTest::newRow("link, 260 units") << 260 << latin << true << 0;
+}
+
+void TestShredEngine::longPaths()
+{
+    QFETCH(int, units);
+    QFETCH(QChar, fill);
+    QFETCH(bool, link);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = PathOfLength(dir.path(), units, fill);
+    QCOMPARE(path.size(), units);
+    QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
+    const QByteArray pattern = Pattern(kBlock + 7);
+    const QString target = dir.filePath("target");
+    QVERIFY(CreateFile(target, pattern));
+    if (link)
+        QCOMPARE(symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    else
+        QVERIFY(CreateFile(path, pattern));
+
+    Recorder rec;
+    QCOMPARE(ShredPath(path, rec.Hooks()), expected);
+
+    QCOMPARE(Exists(path), expected == 0);
+    QCOMPARE(ReadAll(target), pattern);
+    if (expected == 0 && !link) {
+        QCOMPARE(ReadAll(path), pattern);
+        QCOMPARE(rec.events, kEndOfFile);
+    }
+}
+
+void TestShredEngine::trailingSeparatorNeverReachesLinkTarget()
+{
+    // The kernel resolves a final link when the name ends in '/', even for
+    // lstat and O_NOFOLLOW.
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    QVERIFY(dir.isValid() && outside.isValid());
+    QVERIFY(CreateFile(outside.filePath("inside"), "keep"));
+    QCOMPARE(chmod(QFile::encodeName(outside.path()).constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] { chmod(QFile::encodeName(outside.path()).constData(), 0755); });
+    const QString link = dir.filePath("ld");
+    QCOMPARE(symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(link).constData()), 0);
+    const QString file = dir.filePath("ro");
+    QVERIFY(CreateFile(file, "keep"));
+    QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
+
+    QCOMPARE(FileOps::Lookup(link + "/"), FileOps::EntryKind::Missing);
+    QCOMPARE(FileOps::Lookup(file + "/"), FileOps::EntryKind::Missing);
+    QCOMPARE(FileOps::Lookup(dir.path() + "/"), FileOps::EntryKind::Folder);
+    int listed = 0;
+    QVERIFY(!FileOps::ListFolder(link + "/", [&](const QString&, bool) { return ++listed, true; }));
+    QCOMPARE(listed, 0);
+
+    QCOMPARE(ShredPath(link + "/", Recorder().Hooks()), 0);
+    QCOMPARE(ShredPath(file + "/", Recorder().Hooks()), 0);
+
+    QVERIFY(Exists(link));
+    QCOMPARE(ModeOf(outside.path()), mode_t(0555));
+    QCOMPARE(ReadAll(outside.filePath("inside")), QByteArray("keep"));
+    QCOMPARE(ModeOf(file), mode_t(0444));
+    QCOMPARE(ReadAll(file), QByteArray("keep"));
+}
+
+void TestShredEngine::timeSlicedPump()
+{
+    QObject context;
+    int runs = 0;
+    const auto post = [&] {
+        QMetaObject::invokeMethod(
+            &context, [&] { ++runs; }, Qt::QueuedConnection);
+    };
+
+    TimeSlicedPump everyCall(0);
+    post();
+    everyCall();
+    QCOMPARE(runs, 1);
+    post();
+    everyCall();
+    QCOMPARE(runs, 2);
+
+    TimeSlicedPump sliced(60000);
+    post();
+    sliced(); // the first call runs
+    QCOMPARE(runs, 3);
+    post();
+    sliced(); // within its interval: nothing runs
+    QCOMPARE(runs, 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 4);
+
+    TimeSlicedPump brief(20);
+    post();
+    brief();
+    QCOMPARE(runs, 5);
+    post();
+    QThread::msleep(30);
+    brief(); // the interval is over
+    QCOMPARE(runs, 6);
+}
+
+QTEST_GUILESS_MAIN(TestShredEngine)
+#include "tst_shredengine.moc"
