@@ -1,0 +1,96 @@
+#include "skin/CSkinHeaderCtrl.h"
+
+#include "skin/SkinPiece.h"
+
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kFill(237, 241, 250);
+constexpr int kMaxPieceHeight = 16; // pieces are copied at most this high
+constexpr int kMaxCaption = 255;
+
+// Copies a piece, or its first `columns` columns, at (x, y).
+void DrawPiece(QPainter& painter, int x, int y, const QPixmap& piece, int columns = -1)
+{
+    const int width = columns < 0 ? piece.width() : std::min(columns, piece.width());
+    painter.drawPixmap(QPoint(x, y), piece, QRect(0, 0, width, std::min(piece.height(), kMaxPieceHeight)));
+}
+
+QFont CaptionFont()
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+CSkinHeaderCtrl::CSkinHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsMovable(true);
+    // A report list's columns keep their widths; the last one does not stretch.
+    setStretchLastSection(false);
+    // Every paint covers the whole header, so no background erase.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CSkinHeaderCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const QRect client = viewport()->rect();
+    painter.fillRect(client, kFill);
+
+    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
+    for (int x = client.left(); x <= client.right(); ++x)
+        DrawPiece(painter, x, 0, middle, 1);
+
+    for (int i = 0; i < count(); ++i) {
+        if (isSectionHidden(i))
+            continue;
+        const QRect r(sectionViewportPosition(i), 0, sectionSize(i), client.height());
+        DrawItem(painter, r, i, visualIndex(i) == 0);
+    }
+}
+
+void CSkinHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, kFill);
+    DrawItem(*painter, rect, logicalIndex, visualIndex(logicalIndex) == 0);
+    painter->restore();
+}
+
+void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost) const
+{
+    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
+    const int left = r.left();
+    const int right = r.left() + r.width(); // exclusive
+
+    // The leftmost column, wherever it came from, gets the left end piece.
+    if (leftmost)
+        DrawPiece(painter, left, r.top(), LoadSkinPiece(IDB_HEADER_LEFT));
+    else
+        DrawPiece(painter, left + 1, r.top(), middle, 1);
+    for (int x = left + 2; x <= right - 3; ++x)
+        DrawPiece(painter, x, 0, middle, 1);
+    // The right end piece doubles as the separator from the next column.
+    DrawPiece(painter, right - 2, 0, LoadSkinPiece(IDB_HEADER_RIGHT));
+
+    const QString caption =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(kMaxCaption)
+                : QString();
+    const QFont font = CaptionFont();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    // One line at the top, centred, ampersands literal, cut with an ellipsis.
+    const QString shown = QFontMetrics(font).elidedText(caption, Qt::ElideRight, r.width());
+    painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHeaderView>
+
+// The shred list's header, drawn from bitmap pieces over the skin's fill with
+// captions in the skin's font. Resizing, clicks and drag-reordering of the
+// columns are the header's own.
+class CSkinHeaderCtrl : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit CSkinHeaderCtrl(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Used by QHeaderView for the picture of a column being dragged.
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    // One column: its left edge, middle and right end pieces, then its caption.
+    void DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost) const;
+};

@@ -1,0 +1,182 @@
+#include "skin/CSkinListCtrl.h"
+
+#include "skin/CSkinHeaderCtrl.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kBarThickness = 12;
+
+// A rectangle from its four edges, right and bottom exclusive.
+QRect FromEdges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+CSkinListCtrl::CSkinListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CSkinHeaderCtrl(this))
+{
+    setHeader(m_header);
+
+    // Report view: flat rows of equal height, whole rows selected.
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+
+    // The body in the skin's fill; selected rows in the skin's colours in both
+    // the active and the inactive group, so that they look the same whether
+    // or not the list has the focus. The selection itself is never touched.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, BodyColor());
+    colours.setColor(QPalette::AlternateBase, BodyColor());
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, m_crSelectedBack);
+        colours.setColor(group, QPalette::HighlightedText, m_crSelectedText);
+    }
+    setPalette(colours);
+    m_crText = colours.color(QPalette::Active, QPalette::Text);
+    m_crBk = BodyColor();
+}
+
+CSkinListCtrl::~CSkinListCtrl()
+{
+    // The bars belong to the parent but must not outlive the list they drive.
+    delete m_vbar.data();
+    delete m_hbar.data();
+}
+
+void CSkinListCtrl::CreateSkinScrollbars()
+{
+    QWidget* parent = parentWidget();
+    if (!parent || m_vbar || m_hbar)
+        return;
+
+    // The list's own bars stay out of the way; their range and value remain
+    // the list's scroll state, which the painted bars read and drive.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // Outer rectangle in the parent's coordinates, right and bottom exclusive.
+    const QRect outer = geometry();
+    const int l = outer.x();
+    const int t = outer.y();
+    const int r = outer.x() + outer.width();
+    const int b = outer.y() + outer.height();
+
+    // From one pixel above the list to 11 px below it, at its right.
+    m_vbar = new CSkinVerticleScrollbar(parent);
+    m_vbar->setGeometry(FromEdges(r, t - 1, r + kBarThickness, b + 11));
+    // Over the list's bottom pixel row; its right end overlaps the vertical
+    // bar's first column.
+    m_hbar = new CSkinHorizontalScrollbar(parent);
+    m_hbar->setGeometry(FromEdges(l, b - 1, r + 1, b - 1 + kBarThickness));
+
+    m_vbar->SetOwnerList(this);
+    m_hbar->SetOwnerList(this);
+    m_vbar->show();
+    m_hbar->show();
+}
+
+void CSkinListCtrl::SetTextColor(const QColor& color)
+{
+    m_crText = color;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Active, QPalette::Text, color);
+    colours.setColor(QPalette::Inactive, QPalette::Text, color);
+    setPalette(colours);
+}
+
+void CSkinListCtrl::SetBkColor(const QColor& color)
+{
+    // Kept as the list's background colour; the body is always painted over
+    // in the skin's fill, so it does not show.
+    m_crBk = color;
+}
+
+QScrollBar* CSkinListCtrl::OwnScrollBar(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+}
+
+int CSkinListCtrl::GetScrollPos(Qt::Orientation orientation) const
+{
+    // A pending row layout would leave the range and value stale.
+    const_cast<CSkinListCtrl*>(this)->executeDelayedItemsLayout();
+    return OwnScrollBar(orientation)->value();
+}
+
+int CSkinListCtrl::GetScrollLimit(Qt::Orientation orientation) const
+{
+    const_cast<CSkinListCtrl*>(this)->executeDelayedItemsLayout();
+    return OwnScrollBar(orientation)->maximum();
+}
+
+void CSkinListCtrl::SendScroll(Qt::Orientation orientation, QAbstractSlider::SliderAction action)
+{
+    executeDelayedItemsLayout();
+    OwnScrollBar(orientation)->triggerAction(action);
+}
+
+void CSkinListCtrl::Scroll(int dx, int dyRows)
+{
+    executeDelayedItemsLayout();
+    if (dx != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    if (dyRows != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + dyRows);
+}
+
+void CSkinListCtrl::SyncBars()
+{
+    if (m_vbar)
+        m_vbar->SyncThumbToList();
+    if (m_hbar)
+        m_hbar->SyncThumbToList();
+}
+
+void CSkinListCtrl::paintEvent(QPaintEvent* event)
+{
+    SyncBars();
+    QTreeView::paintEvent(event);
+}
+
+// The syncs run before the default handling, so they see the position from
+// before the turn or key press; the thumbs reach the new position at the
+// repaint that follows the scroll, or at the key release.
+void CSkinListCtrl::wheelEvent(QWheelEvent* event)
+{
+    SyncBars();
+    QTreeView::wheelEvent(event);
+}
+
+void CSkinListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    SyncBars();
+    QTreeView::keyPressEvent(event);
+}
+
+void CSkinListCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    SyncBars();
+    QTreeView::keyReleaseEvent(event);
+}
+
+void CSkinListCtrl::updateGeometries()
+{
+    // Ranges change here (rows added, columns resized): the thumbs follow.
+    QTreeView::updateGeometries();
+    SyncBars();
+}
