@@ -189,7 +189,7 @@ bool CAshgrindDlg::OnInitDialog()
     m_progress.SetTooltipText(kProgressTip, true);
     m_progress.DrawTransparent(false);
 
-    const int listClientWidth = m_listFiles.viewport()->width();
+    const int listClientWidth = m_listFiles.contentsRect().width();
     m_listFiles.CreateSkinScrollbars();
     m_listFiles.SetBkColor(QColor::fromRgb(kListBackground));
     m_listFiles.SetTextColor(QColor::fromRgb(kListText));

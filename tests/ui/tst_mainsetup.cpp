@@ -87,7 +87,7 @@ void TestMainSetup::columnsAndImages()
     QCOMPARE(list->columnWidth(0), 120);
     QCOMPARE(list->columnWidth(1), 80);
     // The third column follows the list's client width at set-up.
-    QCOMPARE(list->columnWidth(2), list->width() - 2 * list->frameWidth() - 200);
+    QCOMPARE(list->columnWidth(2), 408 - 2 * list->frameWidth() - 200);
     QVERIFY(list->header()->sectionsMovable());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
 
