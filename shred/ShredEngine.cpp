@@ -4,8 +4,11 @@
 #include "shred/PassCount.h"
 #include "shred/StagedZeroWriter.h"
 
+#include <chrono>
 #include <cwctype>
+#include <future>
 #include <new>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +80,24 @@ Overwrite OverwritePasses(int fd, quint64 length, quint32 passes, const ShredHoo
     return Overwrite::Complete;
 }
 
+// Freeing a large file's blocks can take a noticeable time (a file system that
+// discards freed space does it inside unlink), so the window keeps turning
+// while a helper thread removes the entry.
+bool RemoveWhilePumping(const QString& path, const ShredHooks& hooks)
+{
+    if (!hooks.pump)
+        return FileOps::RemoveEntry(path);
+    std::future<bool> removal;
+    try {
+        removal = std::async(std::launch::async, [path] { return FileOps::RemoveEntry(path); });
+    } catch (const std::system_error&) {
+        return FileOps::RemoveEntry(path);
+    }
+    while (removal.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        hooks.pump();
+    return removal.get();
+}
+
 int ShredFile(const QString& path, const ShredHooks& hooks)
 {
     // No other opener, no link followed, nothing but a regular file, no
@@ -104,7 +125,7 @@ int ShredFile(const QString& path, const ShredHooks& hooks)
     ClearDisplay(hooks);
     if (outcome != Overwrite::Complete)
         return 0;
-    return FileOps::RemoveEntry(path) ? 1 : 0;
+    return RemoveWhilePumping(path, hooks) ? 1 : 0;
 }
 
 } // namespace
