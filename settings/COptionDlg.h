@@ -64,7 +64,7 @@ private:
     bool ReadPassCount();
     void FailInEdit(const QString& message);
 
-    // Members in the order of the design.
+    // Controls and state of the dialog.
     unsigned m_nPassCount = 7;
     CButtonST m_btnClose;
     CButtonST m_btnSave;

@@ -100,7 +100,7 @@ private:
     void SetupCommandButtons();
     void SetStatusText(const QString& text);
 
-    // Members in the order of the design.
+    // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;
     CCylinderProgressCtrlST m_progress;
     QIcon m_hIcon;

@@ -120,7 +120,7 @@ void CAshgrindDlg::OnTitleMinimize()
 void CAshgrindDlg::keyPressEvent(QKeyEvent* event)
 {
     // Escape ends the dialog like the title-bar close; Enter does nothing here
-    // (no default button takes it), as the design has no IDOK handler of its own.
+    // (no default button takes it): the dialog has no OK command.
     if (event->key() == Qt::Key_Escape) {
         OnTitleClose();
         return;
