@@ -40,7 +40,9 @@ QString ChooseFolder(QWidget* owner, const QString& prompt)
 {
     if (auto answer = TakeNext(g_nextFolder))
         return *answer;
-    QFileDialog dialog(owner, prompt);
+    // The prompt starts with a line break meant for a prompt area above the
+    // tree; a window title shows it on one line.
+    QFileDialog dialog(owner, prompt.trimmed());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
