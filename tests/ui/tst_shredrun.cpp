@@ -7,12 +7,17 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,7 @@ private slots:
     void noToConfirmationChangesNothing();
     void summaryCountsEveryRowAndMarksShredded();
     void shreddedCheckedRowIsHandedAgain();
+    void failedFileLeavesItAndGoesOn();
     void stopDuringThirdFileLeavesTheRest();
     void exitAnsweredNoLetsTheRunFinish();
     void secondExitAfterRunEndsDialog();
@@ -196,6 +202,37 @@ void TestShredRun::shreddedCheckedRowIsHandedAgain()
     dlg.OnStartShred();
     QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
     QVERIFY(!QFileInfo::exists(files[1]));
+}
+
+void TestShredRun::failedFileLeavesItAndGoesOn()
+{
+    // A sparse file on a full 1 MiB tmpfs: filling its holes fails with ENOSPC.
+    const QString mountPoint = m_dir->filePath("small");
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QByteArray nativeMount = QFile::encodeName(mountPoint);
+    if (mount("ashgrind-test", nativeMount.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a tmpfs needs root");
+    const auto unmount = qScopeGuard([&] { umount2(nativeMount.constData(), MNT_DETACH); });
+    const QString sparse = mountPoint + QStringLiteral("/sparse.bin");
+    {
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(4 * 1024 * 1024));
+    }
+    const QString after = WriteFile(m_dir->filePath("after.txt"), Pattern(30000));
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.AddPathToList(sparse);
+    dlg.AddPathToList(after);
+    QCOMPARE(dlg.List().Text(0, ShredList::SizeColumn), QStringLiteral("4096"));
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
+    QVERIFY(QFileInfo::exists(sparse));
+    QVERIFY(!QFileInfo::exists(after));
+    QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImagePending));
+    QVERIFY(!dlg.Control(IDC_STATUS_TEXT)->isVisible());
+    QCOMPARE(qobject_cast<QProgressBar*>(dlg.Control(IDC_PROGRESS))->value(), 0);
 }
 
 void TestShredRun::stopDuringThirdFileLeavesTheRest()
