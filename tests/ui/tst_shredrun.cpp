@@ -74,7 +74,7 @@ private slots:
 
 private:
     QStringList MakeFiles(const QString& folder, int count, qint64 size);
-    void AnswerConfirmation(int answer);
+    QStringList ListNewFiles(CAshgrindDlg& dlg, const QString& folder, int count, qint64 size);
 
     QTemporaryDir m_runtime;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -117,6 +117,15 @@ QStringList TestShredRun::MakeFiles(const QString& folder, int count, qint64 siz
     return files;
 }
 
+// New files of distinct content, each added to the dialog's list.
+QStringList TestShredRun::ListNewFiles(CAshgrindDlg& dlg, const QString& folder, int count, qint64 size)
+{
+    const QStringList files = MakeFiles(folder, count, size);
+    for (const QString& file : files)
+        dlg.AddPathToList(file);
+    return files;
+}
+
 void TestShredRun::nothingPendingShowsNothing_data()
 {
     QTest::addColumn<int>("rows");
@@ -153,9 +162,7 @@ void TestShredRun::noToConfirmationChangesNothing()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("no", 2, 100);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "no", 2, 100);
     m_confirmAnswer = MessageBox::IDNO;
     dlg.OnStartShred();
     QCOMPARE(MessageBox::LastShown().text, kConfirmShred);
@@ -171,9 +178,7 @@ void TestShredRun::summaryCountsEveryRowAndMarksShredded()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("summary", 3, 20000);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "summary", 3, 20000);
     dlg.List().SetChecked(1, false);
     dlg.OnStartShred();
     QCOMPARE(MessageBox::LastShown().text, Summary(3, 2));
@@ -239,9 +244,7 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("stop", 5, kBigFile);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "stop", 5, kBigFile);
     m_stopAnswer = MessageBox::IDYES;
     WhenShredding(dlg, "f3", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
@@ -264,9 +267,7 @@ void TestShredRun::exitAnsweredNoLetsTheRunFinish()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("exitno", 3, kBigFile);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "exitno", 3, kBigFile);
     m_stopAnswer = MessageBox::IDNO;
     int asked = 0;
     WhenShredding(dlg, "f2", [&dlg, &asked] {
@@ -284,9 +285,7 @@ void TestShredRun::secondExitAfterRunEndsDialog()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("exittwice", 2, kBigFile);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "exittwice", 2, kBigFile);
     m_stopAnswer = MessageBox::IDYES;
     WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
@@ -327,9 +326,7 @@ void TestShredRun::checksChangedDuringRunAreFollowed()
     QFETCH(bool, selectAll);
     CAshgrindDlg dlg;
     dlg.show();
-    const QStringList files = MakeFiles("checks", 4, kBigFile);
-    for (const QString& file : files)
-        dlg.AddPathToList(file);
+    const QStringList files = ListNewFiles(dlg, "checks", 4, kBigFile);
     // Check all: rows 3 and 4 start unchecked and are picked up. Check none:
     // rows 3 and 4 are dropped before the run reaches them.
     if (selectAll) {
