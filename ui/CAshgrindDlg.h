@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QUrl>
 
 class InstanceServer;
 class QLabel;

@@ -67,8 +67,7 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 
 int CAshgrindDlg::OnAddShredPath(const QString& path)
 {
-    const QString copy = path;
-    AddPathToList(copy);
+    AddPathToList(path);
     return 0;
 }
 
