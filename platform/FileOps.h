@@ -9,7 +9,8 @@
 // regular file for reading or writing.
 namespace FileOps {
 
-enum class EntryKind {
+enum class EntryKind
+{
     Missing,     // no directory entry of that name
     Folder,      // a real directory (never a link to one)
     RegularFile, // a regular file (never a link to one)

@@ -4,34 +4,35 @@
 
 // Resource numbers of the dialog templates, pictures, bitmaps, icon and cursor.
 // Each picture is compiled in under ":/res/<number>.<ext>" (see resources.qrc).
-enum ResourceId : unsigned {
+enum ResourceId : unsigned
+{
     IDD_MAIN_DIALOG = 102,
     IDD_OPTIONS = 135,
 
-    IDR_MAINFRAME = 128,        // icon group: 16, 32, 48 and 64 px
-    IDC_BUTTON_CURSOR = 131,    // 32 x 32 pointer over the command buttons
-    IDB_ROW_PENDING = 132,      // 16 x 16 document with a red cross
-    IDB_ROW_SHREDDED = 133,     // 16 x 16 document with a blue tick
-    IDR_MAIN_BACKGROUND = 139,  // GIF 548 x 371
-    IDB_HEADER_RIGHT = 143,     // 2 x 12, right end and column separator
-    IDB_HEADER_MIDDLE = 144,    // 1 x 12
-    IDB_HEADER_LEFT = 145,      // 2 x 12
-    IDB_HSCROLL_LEFT = 146,     // 26 x 12
-    IDB_HSCROLL_RIGHT = 147,    // 26 x 12
-    IDB_HSCROLL_TRACK = 148,    // 1 x 12
-    IDB_HSCROLL_THUMB = 149,    // 26 x 12
-    IDB_VSCROLL_CORNER = 151,   // 11 x 15
-    IDB_VSCROLL_DOWN = 152,     // 12 x 26
-    IDB_VSCROLL_TRACK = 153,    // 12 x 1
-    IDB_VSCROLL_THUMB = 154,    // 12 x 26
-    IDB_VSCROLL_TOPCAP = 155,   // 12 x 11
-    IDB_VSCROLL_UP = 156,       // 12 x 26
-    IDB_MINIMIZE_HOT = 161,     // 25 x 15, pointer over or pressed
-    IDB_MINIMIZE_NORMAL = 162,  // 25 x 15
-    IDB_CLOSE_HOT = 163,        // 25 x 15, pointer over or pressed
-    IDB_CLOSE_NORMAL = 164,     // 25 x 15
-    IDB_BUTTON_NORMAL = 168,    // 79 x 24, grey-blue frame
-    IDB_BUTTON_HOT = 169,       // 79 x 24, orange frame
+    IDR_MAINFRAME = 128,          // icon group: 16, 32, 48 and 64 px
+    IDC_BUTTON_CURSOR = 131,      // 32 x 32 pointer over the command buttons
+    IDB_ROW_PENDING = 132,        // 16 x 16 document with a red cross
+    IDB_ROW_SHREDDED = 133,       // 16 x 16 document with a blue tick
+    IDR_MAIN_BACKGROUND = 139,    // GIF 548 x 371
+    IDB_HEADER_RIGHT = 143,       // 2 x 12, right end and column separator
+    IDB_HEADER_MIDDLE = 144,      // 1 x 12
+    IDB_HEADER_LEFT = 145,        // 2 x 12
+    IDB_HSCROLL_LEFT = 146,       // 26 x 12
+    IDB_HSCROLL_RIGHT = 147,      // 26 x 12
+    IDB_HSCROLL_TRACK = 148,      // 1 x 12
+    IDB_HSCROLL_THUMB = 149,      // 26 x 12
+    IDB_VSCROLL_CORNER = 151,     // 11 x 15
+    IDB_VSCROLL_DOWN = 152,       // 12 x 26
+    IDB_VSCROLL_TRACK = 153,      // 12 x 1
+    IDB_VSCROLL_THUMB = 154,      // 12 x 26
+    IDB_VSCROLL_TOPCAP = 155,     // 12 x 11
+    IDB_VSCROLL_UP = 156,         // 12 x 26
+    IDB_MINIMIZE_HOT = 161,       // 25 x 15, pointer over or pressed
+    IDB_MINIMIZE_NORMAL = 162,    // 25 x 15
+    IDB_CLOSE_HOT = 163,          // 25 x 15, pointer over or pressed
+    IDB_CLOSE_NORMAL = 164,       // 25 x 15
+    IDB_BUTTON_NORMAL = 168,      // 79 x 24, grey-blue frame
+    IDB_BUTTON_HOT = 169,         // 79 x 24, orange frame
     IDR_OPTIONS_BACKGROUND = 170, // GIF 296 x 193
 };
 

@@ -8,8 +8,8 @@
 #include <cwctype>
 #include <future>
 #include <new>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {

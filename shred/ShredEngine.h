@@ -6,7 +6,8 @@
 #include <functional>
 
 // What a path is when the engine comes to it.
-enum PathClass : int {
+enum PathClass : int
+{
     PATH_MISSING = 0,
     PATH_FOLDER = 1,
     PATH_FILE = 2,
@@ -17,7 +18,8 @@ constexpr quint64 SHRED_BLOCK_SIZE = 10240;
 
 // What the engine drives while it works on one path. Every member may be left
 // empty. The engine runs on the caller's (the window's) thread.
-struct ShredHooks {
+struct ShredHooks
+{
     // Called before each block; keeps the window alive (the dialog pumps its
     // event loop here, time-sliced). Handlers run from here may set the stop.
     std::function<void()> pump;

@@ -17,9 +17,22 @@ class ShredList : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, SizeColumn = 1, DirColumn = 2, ColumnCount = 3 };
-    enum Role { ImageRole = Qt::UserRole + 1 };
-    enum Image { ImagePending = 0, ImageShredded = 1 };
+    enum Column
+    {
+        NameColumn = 0,
+        SizeColumn = 1,
+        DirColumn = 2,
+        ColumnCount = 3
+    };
+    enum Role
+    {
+        ImageRole = Qt::UserRole + 1
+    };
+    enum Image
+    {
+        ImagePending = 0,
+        ImageShredded = 1
+    };
 
     // A walk stops before adding a file row once the list holds this many rows.
     static constexpr int kRowLimit = 500;
@@ -72,7 +85,8 @@ public:
     static const QString& FolderMarker(); // "目录"
 
 private:
-    struct Row {
+    struct Row
+    {
         QString name;
         QString size;
         QString dir;

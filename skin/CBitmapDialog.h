@@ -41,7 +41,7 @@ protected:
     void SetFrameWidth(int width);
     int FrameWidth() const { return m_frameWidth; }
 
-    void paintEvent(QPaintEvent* event) override;     // the background erase
+    void paintEvent(QPaintEvent* event) override;      // the background erase
     void mousePressEvent(QMouseEvent* event) override; // drag by the background
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

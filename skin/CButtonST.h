@@ -13,7 +13,8 @@ class CButtonST : public QAbstractButton
 {
     Q_OBJECT
 public:
-    enum ColorIndex {
+    enum ColorIndex
+    {
         BTNST_COLOR_BK_IN = 0,    // background, pointer over or pressed
         BTNST_COLOR_FG_IN = 1,    // text, pointer over or pressed
         BTNST_COLOR_BK_OUT = 2,   // background, normal
@@ -22,8 +23,9 @@ public:
         BTNST_COLOR_FG_FOCUS = 5, // text, focused
         BTNST_MAX_COLORS = 6,
     };
-    enum Align {
-        ST_ALIGN_HORIZ = 0, // picture left, caption beside it (the class default)
+    enum Align
+    {
+        ST_ALIGN_HORIZ = 0,   // picture left, caption beside it (the class default)
         ST_ALIGN_OVERLAP = 1, // picture from the top-left corner, caption centred over it
     };
 

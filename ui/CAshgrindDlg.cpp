@@ -36,20 +36,9 @@ QPixmap LoadRowImage(unsigned id)
 } // namespace
 
 CAshgrindDlg::CAshgrindDlg(QWidget* parent)
-    : CBitmapDialog(IDD_MAIN_DIALOG, parent)
-    , m_listFiles(this)
-    , m_progress(this)
-    , m_btnMinimize(this)
-    , m_btnClose(this)
-    , m_btnStart(this)
-    , m_btnExit(this)
-    , m_btnClear(this)
-    , m_btnAddFiles(this)
-    , m_btnAddFolder(this)
-    , m_btnSettings(this)
-    , m_btnSelectNone(this)
-    , m_btnSelectAll(this)
-    , m_linkFeedback(this)
+    : CBitmapDialog(IDD_MAIN_DIALOG, parent), m_listFiles(this), m_progress(this), m_btnMinimize(this),
+      m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
+      m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
     for (int size : kIconSizes)
         m_hIcon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size), QSize(size, size));
@@ -71,7 +60,8 @@ CAshgrindDlg::~CAshgrindDlg()
 
 void CAshgrindDlg::CreateControls()
 {
-    struct Placement {
+    struct Placement
+    {
         QWidget* control;
         int id;
         QRect rect;

@@ -19,7 +19,8 @@ class InstanceServer;
 class QLabel;
 
 // Control ids of the main dialog.
-enum MainDialogControl : int {
+enum MainDialogControl : int
+{
     IDC_FILE_LIST = 1000,
     IDC_ADD_FILES = 1001,
     IDC_ADD_FOLDER = 1002,

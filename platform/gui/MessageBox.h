@@ -11,10 +11,31 @@ class QWidget;
 // it, and read what it said.
 namespace MessageBox {
 
-enum Icon { NoIcon, Information, Warning, Question, Critical };
-enum Buttons { Ok, YesNo };
-enum Answer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-enum ButtonLanguage { Chinese, English };
+enum Icon
+{
+    NoIcon,
+    Information,
+    Warning,
+    Question,
+    Critical
+};
+enum Buttons
+{
+    Ok,
+    YesNo
+};
+enum Answer
+{
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7
+};
+enum ButtonLanguage
+{
+    Chinese,
+    English
+};
 
 // Shows the box and returns the answer (IDOK, IDYES or IDNO).
 int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
@@ -23,7 +44,8 @@ int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon,
 // Test seam: the next Show returns this answer without showing anything.
 void SetNextAnswer(int answer);
 // What the last Show was asked to display (answered or shown).
-struct Shown {
+struct Shown
+{
     QString text;
     QString caption;
     Icon icon = NoIcon;

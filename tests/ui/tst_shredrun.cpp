@@ -376,9 +376,8 @@ void TestShredRun::controlsDisabledOnlyDuringRun()
     QList<int> disabled;
     QList<int> enabled;
     WhenShredding(dlg, "f1", [&] {
-        for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED,
-                       IDC_EXIT, IDC_SELECT_ALL, IDC_SELECT_NONE, IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE,
-                       IDC_FILE_LIST})
+        for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED, IDC_EXIT,
+                       IDC_SELECT_ALL, IDC_SELECT_NONE, IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE, IDC_FILE_LIST})
             (dlg.Control(id)->isEnabled() ? enabled : disabled) << id;
     });
     dlg.OnStartShred();
