@@ -148,8 +148,15 @@ int CCylinderProgressCtrlST::SetPos(int pos)
     if (pos > m_nUpper)
         pos = m_nUpper;
     const int previous = m_nPos;
+    if (pos == previous && value() == pos)
+        return previous;
     m_nPos = pos;
+    // QProgressBar repaints at once on every visible change; the engine moves
+    // the bar up to a hundred times a pass, so the repaint is only scheduled
+    // and the next turn of the event loop paints the latest position once.
+    setUpdatesEnabled(false);
     QProgressBar::setValue(pos);
+    setUpdatesEnabled(true);
     return previous;
 }
 
