@@ -24,6 +24,22 @@ bool FitsPathBuffer(const QString& path)
     return !path.isEmpty() && path.size() < FileOps::kMaxPathUnits;
 }
 
+// The local path a dropped URL names, or empty. A file URL with a host other
+// than this one is remote; toLocalFile would turn it into "//host/x", which
+// reads as the local "/host/x", so the host is checked first.
+QString LocalPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    if (url.host().isEmpty())
+        return url.toLocalFile();
+    if (url.host() != QLatin1String("localhost"))
+        return QString();
+    QUrl local = url;
+    local.setHost(QString());
+    return local.toLocalFile();
+}
+
 } // namespace
 
 void CAshgrindDlg::OnAddFiles()
@@ -56,9 +72,7 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 {
     for (const QUrl& url : urls) {
         // Only local items: a remote location or a web link is never listed.
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
+        const QString path = LocalPath(url);
         if (FitsPathBuffer(path))
             AddPathToList(path);
     }

@@ -31,6 +31,7 @@ private slots:
     void dropAddsLocalItemsInOrder();
     void dropIgnoresNonLocalUrls_data();
     void dropIgnoresNonLocalUrls();
+    void dropOfLocalhostUrlListsLocalPath();
     void handOffAddsRowAndLeavesStatus();
     void selectAllNoneAndClear();
     void exitOutsideRunAccepts();
@@ -161,6 +162,7 @@ void TestMainCommands::dropIgnoresNonLocalUrls_data()
     QTest::addColumn<QUrl>("url");
     QTest::newRow("web link") << QUrl(QStringLiteral("https://example.org/file.txt"));
     QTest::newRow("remote location") << QUrl(QStringLiteral("sftp://host/home/user/file.txt"));
+    QTest::newRow("file on another host") << QUrl(QStringLiteral("file://server/tmp"));
 }
 
 void TestMainCommands::dropIgnoresNonLocalUrls()
@@ -171,6 +173,16 @@ void TestMainCommands::dropIgnoresNonLocalUrls()
     dlg.OnDropFiles({url});
     QCOMPARE(dlg.List().Count(), 0);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待操作记录数: 0"));
+}
+
+void TestMainCommands::dropOfLocalhostUrlListsLocalPath()
+{
+    const QString file = WriteFile(m_dir.filePath("localhost.txt"), "l");
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({QUrl(QStringLiteral("file://localhost") + file)});
+    QCOMPARE(dlg.List().Count(), 1);
+    QCOMPARE(dlg.List().Path(0), file);
 }
 
 void TestMainCommands::handOffAddsRowAndLeavesStatus()
