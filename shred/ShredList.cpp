@@ -52,7 +52,7 @@ int ShredList::AppendRow(const QString& name, const QString& size, const QString
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
     m_rows.append(Row{name, size, dir});
-    ++m_pathCounts[dir + name];
+    m_listedPaths.insert(dir + name);
     endInsertRows();
     return row;
 }
@@ -113,7 +113,7 @@ void ShredList::Clear()
 {
     beginResetModel();
     m_rows.clear();
-    m_pathCounts.clear();
+    m_listedPaths.clear();
     endResetModel();
 }
 
@@ -177,7 +177,7 @@ int ShredList::AddFolderContents(const QString& path)
 
 bool ShredList::IsPathInList(const QString& path) const
 {
-    return m_pathCounts.contains(path);
+    return m_listedPaths.contains(path);
 }
 
 QString ShredList::GetParentDir(const QString& path)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -95,7 +95,7 @@ private:
     };
 
     QVector<Row> m_rows;
-    QHash<QString, int> m_pathCounts; // joined path -> rows holding it
+    QSet<QString> m_listedPaths; // every row's joined path, for the duplicate test
     QString m_headers[ColumnCount];
     QVariant m_images[2];
     std::function<void(bool)> m_busyHook;
