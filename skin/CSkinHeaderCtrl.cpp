@@ -22,6 +22,14 @@ void DrawPiece(QPainter& painter, int x, int y, const QPixmap& piece, int column
     painter.drawPixmap(QPoint(x, y), piece, QRect(0, 0, width, std::min(piece.height(), kMaxPieceHeight)));
 }
 
+// The 1-px middle piece in every column from x to end (exclusive), at the top.
+void TileMiddle(QPainter& painter, int x, int end)
+{
+    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
+    if (end > x)
+        painter.drawTiledPixmap(QRect(x, 0, end - x, std::min(middle.height(), kMaxPieceHeight)), middle);
+}
+
 QFont CaptionFont()
 {
     QFont font(QStringLiteral("Verdana"));
@@ -47,9 +55,7 @@ void CSkinHeaderCtrl::paintEvent(QPaintEvent*)
     const QRect client = viewport()->rect();
     painter.fillRect(client, kFill);
 
-    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
-    for (int x = client.left(); x <= client.right(); ++x)
-        DrawPiece(painter, x, 0, middle, 1);
+    TileMiddle(painter, client.left(), client.right() + 1);
 
     for (int i = 0; i < count(); ++i) {
         if (isSectionHidden(i))
@@ -78,8 +84,7 @@ void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalInd
         DrawPiece(painter, left, r.top(), LoadSkinPiece(IDB_HEADER_LEFT));
     else
         DrawPiece(painter, left + 1, r.top(), middle, 1);
-    for (int x = left + 2; x <= right - 3; ++x)
-        DrawPiece(painter, x, 0, middle, 1);
+    TileMiddle(painter, left + 2, right - 2);
     // The right end piece doubles as the separator from the next column.
     DrawPiece(painter, right - 2, 0, LoadSkinPiece(IDB_HEADER_RIGHT));
 
