@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -54,7 +55,7 @@ bool CAshgrindApp::InitInstance()
     COptionDlg::SetShellMenuHook = [this](bool on) { return SetShellMenu(on); };
     CAshgrindDlg dlg;
     if (!m_strCmdPath.isEmpty())
-        dlg.SetStartPath(m_strCmdPath);
+        dlg.SetStartPath(QFile::encodeName(m_strCmdPath));
     dlg.DoModal();
     return false;
 }

@@ -1,12 +1,14 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/NativePath.h"
 #include "platform/gui/DialogUnits.h"
 #include "res/ResourceIds.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QApplication>
 #include <QBitmap>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -138,9 +140,10 @@ QString CAshgrindDlg::StatusText() const
     return m_statusText->text();
 }
 
-int CAshgrindDlg::SetStartPath(const QString& path)
+int CAshgrindDlg::SetStartPath(const QByteArray& path)
 {
-    m_strStartPath = path;
+    if (!path.isEmpty())
+        m_strStartPath.append(path);
     return 1;
 }
 
@@ -165,7 +168,8 @@ bool CAshgrindDlg::OnInitDialog()
     SetBackgroundPicture(IDR_MAIN_BACKGROUND);
 
     // Later launches find this window through its channel.
-    m_instanceServer = new InstanceServer([this](const QString& path) { return OnAddShredPath(path); }, this);
+    m_instanceServer = new InstanceServer(
+        [this](const QString& path) { return OnAddShredPath(NativePath::FromTransport(path)); }, this);
     m_instanceServer->Listen();
 
     setWindowIcon(m_hIcon);
@@ -233,8 +237,8 @@ bool CAshgrindDlg::OnInitDialog()
 
     SetupCommandButtons();
 
-    if (!m_strStartPath.isEmpty())
-        AddPathToList(m_strStartPath);
+    for (const QByteArray& path : std::as_const(m_strStartPath))
+        AddPathToList(QFile::decodeName(path));
 
     setAcceptDrops(true);
 

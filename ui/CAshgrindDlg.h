@@ -45,8 +45,9 @@ public:
     explicit CAshgrindDlg(QWidget* parent = nullptr);
     ~CAshgrindDlg() override;
 
-    // The path given at start-up, added to the list when the dialog initialises.
-    int SetStartPath(const QString& path);
+    // A path given at start-up (native bytes), added to the list when the
+    // dialog initialises; several calls list several paths, in order.
+    int SetStartPath(const QByteArray& path);
     // Runs the dialog modally; returns QDialog::Accepted (IDOK) or Rejected (IDCANCEL).
     int DoModal();
 
@@ -74,7 +75,7 @@ public:
     void OnSelectNone();
     void OnTitleClose();
     void OnTitleMinimize();
-    int OnAddShredPath(const QString& path);
+    int OnAddShredPath(const QByteArray& path);
     void OnDropFiles(const QList<QUrl>& urls);
 
     // State read by tests and by the run.
@@ -107,7 +108,7 @@ private:
     CCylinderProgressCtrlST m_progress;
     QIcon m_hIcon;
     QPixmap m_imageList[2];
-    QString m_strStartPath;
+    QList<QByteArray> m_strStartPath;
     int m_bShredding = 0;
     int m_bStop = 0;
     QFont m_fontList;

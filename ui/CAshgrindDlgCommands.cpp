@@ -10,6 +10,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -79,9 +80,9 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
     SetStatusText(kRecordCount.arg(m_shredList.Count()));
 }
 
-int CAshgrindDlg::OnAddShredPath(const QString& path)
+int CAshgrindDlg::OnAddShredPath(const QByteArray& path)
 {
-    AddPathToList(path);
+    AddPathToList(QFile::decodeName(path));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -190,7 +191,7 @@ void TestMainCommands::handOffAddsRowAndLeavesStatus()
     const QString file = WriteFile(m_dir.filePath("handed.txt"), "h");
     CAshgrindDlg dlg;
     dlg.show();
-    QCOMPARE(dlg.OnAddShredPath(file), 0);
+    QCOMPARE(dlg.OnAddShredPath(QFile::encodeName(file)), 0);
     QCOMPARE(dlg.List().Count(), 1);
     QVERIFY(dlg.StatusText().isEmpty());
 }

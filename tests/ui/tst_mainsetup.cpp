@@ -5,6 +5,7 @@
 
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,7 +75,7 @@ void TestMainSetup::columnsAndImages()
     QTemporaryDir dir;
     const QString file = WriteFile(dir.filePath("a.txt"), "x");
     CAshgrindDlg dlg;
-    dlg.SetStartPath(file);
+    dlg.SetStartPath(QFile::encodeName(file));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
@@ -113,7 +114,7 @@ void TestMainSetup::startPathRowsPresentAtFirstShow()
     WriteFile(dir.filePath("d/a.txt"), "abc");
     WriteFile(dir.filePath("d/s/b.txt"), "b");
     CAshgrindDlg dlg;
-    dlg.SetStartPath(dir.filePath("d"));
+    dlg.SetStartPath(QFile::encodeName(dir.filePath("d")));
     QCOMPARE(dlg.List().Count(), 0);
     dlg.show();
     // The set-up ran before the first paint.

@@ -5,6 +5,7 @@
 
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -300,7 +301,7 @@ void TestShredRun::titleCloseDuringRunKeepsSummary()
 {
     CAshgrindDlg dlg;
     const QStringList files = MakeFiles("close", 3, kBigFile);
-    dlg.SetStartPath(m_dir->filePath("close"));
+    dlg.SetStartPath(QFile::encodeName(m_dir->filePath("close")));
     QTimer::singleShot(0, &dlg, [&dlg] {
         WhenShredding(dlg, "f1", [&dlg] { dlg.OnTitleClose(); });
         dlg.OnStartShred();
@@ -357,7 +358,7 @@ void TestShredRun::rowAddedDuringRunStaysPending()
         dlg.AddPathToList(file);
     WhenShredding(dlg, "f1", [&dlg, late] {
         dlg.OnDropFiles({QUrl::fromLocalFile(late)});
-        dlg.OnAddShredPath(late + "-handed"); // missing: a folder row, also behind the run
+        dlg.OnAddShredPath(QFile::encodeName(late + "-handed")); // missing: a folder row, also behind the run
     });
     dlg.OnStartShred();
     QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
