@@ -3,164 +3,345 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace FileOps {
 
 namespace {
 
-QByteArray Native(const QString& path)
+EntryKind KindOf(mode_t mode)
 {
-    return QFile::encodeName(path);
-}
-
-// A name ending in '/' makes the kernel resolve a final link, lstat and
-// O_NOFOLLOW included. Without the trailing separators the entry itself is
-// looked at, so "link/" never reaches the link's target.
-QString WithoutTrailingSeparators(const QString& path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == u'/')
-        --end;
-    return path.left(end);
-}
-
-// A write lease can only be taken while no other descriptor of the file is
-// open anywhere, which is exactly "no other opener". It is released at once:
-// we only want the test, not the lease. File systems that do not support
-// leases (or a file owned by another user without CAP_LEASE) leave the open
-// standing.
-bool HeldOpenElsewhere(int fd)
-{
-    // Another process opening the file while we hold the lease breaks it, and
-    // the break is signalled with SIGIO, which ends the process by default.
-    // SIGURG is ignored by default, so a break in that short window is harmless.
-    fcntl(fd, F_SETSIG, SIGURG);
-    if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
-        return false;
-    }
-    return errno == EAGAIN || errno == EBUSY;
-}
-
-} // namespace
-
-EntryKind Lookup(const QString& path)
-{
-    struct stat st;
-    const QString entry = WithoutTrailingSeparators(path);
-    if (path.isEmpty() || lstat(Native(entry).constData(), &st) != 0)
-        return EntryKind::Missing;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(mode))
         return EntryKind::Folder;
-    // "name/" names a folder or nothing.
-    if (entry.size() != path.size())
-        return EntryKind::Missing;
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(mode))
         return EntryKind::RegularFile;
     return EntryKind::Special;
 }
 
-int OpenExclusive(const QString& path, bool forWriting)
+void Fill(const struct stat& st, EntryStatus* status)
 {
-    if (path.size() >= kMaxPathUnits) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (path.isEmpty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    // O_NOFOLLOW: a link is refused, never opened through. O_NONBLOCK: a FIFO
-    // or device opens without waiting, and is then refused by the type test.
-    const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const int fd = open(Native(path).constData(), flags);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || HeldOpenElsewhere(fd)) {
-        close(fd);
-        errno = EBUSY;
-        return -1;
-    }
-    return fd;
+    status->identity = {quint64(st.st_dev), quint64(st.st_ino), KindOf(st.st_mode)};
+    status->size = quint64(st.st_size);
+    status->permissions = quint32(st.st_mode & 07777);
 }
 
-bool AddOwnerWrite(const QString& path)
+// The magic link of an open descriptor: opening or changing it reaches the very
+// inode the descriptor holds, with no name looked up again.
+QByteArray ProcLink(const Fd& fd)
 {
-    const QString entry = WithoutTrailingSeparators(path);
-    const QByteArray native = Native(entry);
-    struct stat st;
-    if (path.isEmpty() || lstat(native.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || entry.size() != path.size()))
-        return false;
-    if (st.st_mode & S_IWUSR)
-        return true;
-    // The entry could be swapped for a link between lstat and chmod; the
-    // no-follow open of a regular file closes that gap for files.
-    if (S_ISREG(st.st_mode)) {
-        const int fd = open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat fst;
-        bool ok = fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode);
-        if (ok) {
-            const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
-            ok = chmod(procPath.constData(), (fst.st_mode & 07777) | S_IWUSR) == 0;
+    return "/proc/self/fd/" + QByteArray::number(fd.Get());
+}
+
+bool IsPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+bool IsExpected(const Fd& fd, const FileIdentity& expected)
+{
+    EntryStatus status;
+    return fd && expected.Exists() && Status(fd, &status) && status.identity == expected;
+}
+
+int FolderFlags(FolderUse use)
+{
+    return (use == FolderUse::Reference ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC;
+}
+
+// One component at a time, never following a link: the fallback for kernels
+// without openat2.
+Fd OpenFolderByComponents(const QByteArray& absolutePath, FolderUse use)
+{
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const QByteArray& component : absolutePath.split('/')) {
+        if (!current || component.isEmpty())
+            continue;
+        if (component == "." || component == "..") {
+            errno = EINVAL;
+            return Fd();
         }
-        close(fd);
-        return ok;
+        current = Fd(::openat(current.Get(), component.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (!current || use == FolderUse::Reference)
+        return current;
+    return Fd(::openat(current.Get(), ".", FolderFlags(use)));
+}
+
+// Kernel file systems that report tmpfs's or ramfs's magic number: devtmpfs
+// does. Told apart by their device numbers in the mount table.
+bool IsDevtmpfsDevice(dev_t device)
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
         return false;
-    const bool ok = fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0;
-    close(fd);
-    return ok;
+    // "<id> <parent> <major>:<minor> <root> <mount point> <options> [tags] - <type> ..."
+    while (!mounts.atEnd()) {
+        const QList<QByteArray> fields = mounts.readLine().trimmed().split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 3 || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        if (fields.at(separator + 1) != "devtmpfs")
+            continue;
+        const QList<QByteArray> numbers = fields.at(2).split(':');
+        if (numbers.size() == 2 && makedev(numbers[0].toUInt(), numbers[1].toUInt()) == device)
+            return true;
+    }
+    return false;
 }
 
-bool RemoveFolder(const QString& path)
+} // namespace
+
+bool Status(const Fd& fd, EntryStatus* status)
 {
-    return !path.isEmpty() && rmdir(Native(path).constData()) == 0;
+    struct stat st;
+    if (!fd || ::fstat(fd.Get(), &st) != 0) {
+        *status = {};
+        return false;
+    }
+    Fill(st, status);
+    return true;
 }
 
-bool RemoveEntry(const QString& path)
+bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status)
 {
-    return !path.isEmpty() && unlink(Native(path).constData()) == 0;
+    struct stat st;
+    if (!folder || !IsPlainName(name) || ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        *status = {};
+        return false;
+    }
+    Fill(st, status);
+    return true;
 }
 
-bool ListFolder(const QString& path, const std::function<bool(const QString& name, bool isFolder)>& onEntry)
+bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
+{
+    struct stat st;
+    const int rc = followLinks ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    if (path.isEmpty() || rc != 0) {
+        *status = {};
+        return false;
+    }
+    Fill(st, status);
+    return true;
+}
+
+QByteArray CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray();
+}
+
+QByteArray RealFolder(const QByteArray& path)
 {
     if (path.isEmpty())
-        return false;
-    const int fd =
-        open(Native(WithoutTrailingSeparators(path)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
+        return QByteArray();
+    char buffer[PATH_MAX];
+    if (!::realpath(path.constData(), buffer))
+        return QByteArray();
+    struct stat st;
+    if (::stat(buffer, &st) != 0 || !S_ISDIR(st.st_mode))
+        return QByteArray();
+    return QByteArray(buffer);
+}
+
+Fd OpenFolder(const QByteArray& absolutePath, FolderUse use)
+{
+    if (!absolutePath.startsWith('/') || absolutePath.size() >= PATH_MAX || absolutePath.contains('\0')) {
+        errno = EINVAL;
+        return Fd();
+    }
+    open_how how{};
+    how.flags = quint64(FolderFlags(use));
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, absolutePath.constData(), &how, sizeof how);
+    if (fd >= 0)
+        return Fd(int(fd));
+    // Kernels before 5.6, or a filter that refuses the call.
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG)
+        return OpenFolderByComponents(absolutePath, use);
+    return Fd();
+}
+
+Fd OpenEntry(const Fd& folder, const QByteArray& name, const FileIdentity& expected)
+{
+    if (!folder || !IsPlainName(name))
+        return Fd();
+    // O_PATH opens nothing in the file's sense: a FIFO, device or link gets no
+    // open call of its own, only a handle to check and remove it by.
+    Fd entry(::openat(folder.Get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return IsExpected(entry, expected) ? std::move(entry) : Fd();
+}
+
+Fd OpenSubfolder(const Fd& folder, const QByteArray& name, const FileIdentity& expected, FolderUse use)
+{
+    if (!folder || !IsPlainName(name) || expected.kind != EntryKind::Folder)
+        return Fd();
+    Fd sub(::openat(folder.Get(), name.constData(), FolderFlags(use) | O_NOFOLLOW));
+    return IsExpected(sub, expected) ? std::move(sub) : Fd();
+}
+
+Fd OpenContents(const Fd& entry, Access access)
+{
+    EntryStatus before;
+    if (!Status(entry, &before) || before.identity.kind != EntryKind::RegularFile)
+        return Fd();
+    // O_NONBLOCK and O_NOCTTY only matter if the reference were not a regular
+    // file; never O_TRUNC or O_CREAT.
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    Fd contents(::open(ProcLink(entry).constData(), flags));
+    return IsExpected(contents, before.identity) ? std::move(contents) : Fd();
+}
+
+bool HeldOpenElsewhere(const Fd& file)
+{
+    if (!file)
+        return true;
+    // A process opening the file while we hold the lease breaks it, which is
+    // signalled with SIGIO and would end this process; SIGURG is ignored by
+    // default, so a break in that short window is harmless.
+    ::fcntl(file.Get(), F_SETSIG, SIGURG);
+    if (::fcntl(file.Get(), F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(file.Get(), F_SETLEASE, F_UNLCK);
         return false;
     }
-    while (struct dirent* entry = readdir(dir)) {
+    // EAGAIN: another opener. EACCES: the lease is the owner's to take (or
+    // CAP_LEASE's), so the other openers cannot be known. Only EINVAL, a file
+    // system without leases, leaves nothing to test.
+    return errno != EINVAL;
+}
+
+bool IsOnPseudoFileSystem(const Fd& fd)
+{
+    struct statfs fs;
+    if (!fd || ::fstatfs(fd.Get(), &fs) != 0)
+        return true; // unknown: never written
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case 0x62656570: // configfs
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case 0x19800202: // mqueue
+        return true;
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC: {
+        struct stat st;
+        return ::fstat(fd.Get(), &st) != 0 || IsDevtmpfsDevice(st.st_dev);
+    }
+    default:
+        return false;
+    }
+}
+
+bool AddOwnerWrite(const Fd& entry)
+{
+    EntryStatus status;
+    if (!Status(entry, &status))
+        return false;
+    if (status.identity.kind != EntryKind::Folder && status.identity.kind != EntryKind::RegularFile)
+        return false;
+    if (status.permissions & S_IWUSR)
+        return true;
+    // fchmod refuses O_PATH descriptors; the magic link changes the same inode.
+    return ::chmod(ProcLink(entry).constData(), mode_t(status.permissions | S_IWUSR)) == 0;
+}
+
+bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity& expected)
+{
+    EntryStatus status;
+    if (!expected.Exists() || !StatusAt(folder, name, &status) || status.identity != expected)
+        return false;
+    const int flags = expected.kind == EntryKind::Folder ? AT_REMOVEDIR : 0;
+    return ::unlinkat(folder.Get(), name.constData(), flags) == 0;
+}
+
+bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
+{
+    ssize_t written;
+    do {
+        written = ::pwrite(file.Get(), data, size_t(size), off_t(offset));
+    } while (written < 0 && errno == EINTR);
+    // A short write means the device is full or failing.
+    return written >= 0 && quint64(written) == size;
+}
+
+bool FlushData(const Fd& file)
+{
+    return ::fdatasync(file.Get()) == 0;
+}
+
+Writeback SyncRange(const Fd& file, quint64 offset, quint64 size, bool wait)
+{
+    const unsigned flags =
+        wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER : SYNC_FILE_RANGE_WRITE;
+    if (::sync_file_range(file.Get(), off_t(offset), off_t(size), flags) == 0)
+        return Writeback::Done;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ESPIPE)
+        return Writeback::Unsupported;
+    return Writeback::Failed;
+}
+
+bool ListFolder(const Fd& folder, const std::function<bool(const QByteArray& name)>& onEntry)
+{
+    if (!folder)
+        return false;
+    // fdopendir takes over the descriptor it is given; a duplicate leaves the
+    // caller's own open (the duplicate shares its position, hence the rewind).
+    const int duplicate = ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return false;
+    DIR* dir = ::fdopendir(duplicate);
+    if (!dir) {
+        ::close(duplicate);
+        return false;
+    }
+    ::rewinddir(dir);
+    while (const struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isFolder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!onEntry(QFile::decodeName(name), isFolder))
+        if (!onEntry(QByteArray(name)))
             break;
     }
-    closedir(dir); // closes fd too
+    ::closedir(dir);
     return true;
+}
+
+EntryKind Lookup(const QByteArray& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == '/')
+        --end;
+    EntryStatus status;
+    if (!StatusOfPath(path.left(end), false, &status))
+        return EntryKind::Missing;
+    // "name/" names a folder or nothing.
+    if (end != path.size() && status.identity.kind != EntryKind::Folder)
+        return EntryKind::Missing;
+    return status.identity.kind;
+}
+
+bool RemoveEntry(const QByteArray& path)
+{
+    return !path.isEmpty() && ::unlink(path.constData()) == 0;
 }
 
 } // namespace FileOps

@@ -1,12 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "platform/Fd.h"
+
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <functional>
 
-// File-system operations with the semantics the shredder needs: nothing here
-// ever follows a symbolic link, blocks on a FIFO, or opens anything but a
-// regular file for reading or writing.
+// File-system operations as the shredder needs them. A path string is read once,
+// when something is listed; every later step names a descriptor of the folder
+// and checks an identity taken at listing, so a name swapped for a link or for
+// another file in between is refused instead of followed. Nothing here follows
+// a symbolic link, blocks on a FIFO, or opens anything but a regular file for
+// reading or writing. Paths are the file system's native bytes.
 namespace FileOps {
 
 enum class EntryKind
@@ -17,36 +23,119 @@ enum class EntryKind
     Special,     // a symbolic link, FIFO, socket or device node
 };
 
-// Looks the entry up with lstat. A name ending in '/' names a real folder or
-// nothing: a link is never resolved through a trailing separator, here nor in
-// AddOwnerWrite and ListFolder.
-EntryKind Lookup(const QString& path);
+// What a directory entry is: the same identity means the same file.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    EntryKind kind = EntryKind::Missing;
 
-// Paths this long or longer (in UTF-16 code units) are refused by OpenExclusive.
-constexpr int kMaxPathUnits = 260;
+    bool Exists() const { return kind != EntryKind::Missing; }
+    bool operator==(const FileIdentity&) const = default;
+};
 
-// Opens an existing regular file that no other process holds open, for reading
-// or for reading and writing. Returns the descriptor, or -1 with errno set:
-// ENAMETOOLONG for a path of kMaxPathUnits or more, ELOOP for a symbolic link,
-// EBUSY for anything that is not a regular file or is held open elsewhere.
-// Never truncates and never creates.
-int OpenExclusive(const QString& path, bool forWriting);
+struct EntryStatus
+{
+    FileIdentity identity;
+    quint64 size = 0;
+    quint32 permissions = 0; // the mode's 07777 bits
+};
 
-// Adds the owner's write bit, keeping the other mode bits. Only real files and
-// folders are changed; links and special files are left alone.
-bool AddOwnerWrite(const QString& path);
+// --- Looking up ---------------------------------------------------------------
 
-// rmdir: removes an empty folder only.
-bool RemoveFolder(const QString& path);
+// fstat of an open descriptor (of any kind, O_PATH included).
+bool Status(const Fd& fd, EntryStatus* status);
+// fstatat without following a link. False (and a Missing identity) when there
+// is no such entry or it cannot be looked at.
+bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status);
+// lstat, or stat when followLinks: for places named by the program itself
+// (guarded folders, its own files), never to act on a listed path.
+bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status);
 
-// unlink: removes one directory entry (a file, or a link itself, never its target).
-bool RemoveEntry(const QString& path);
+// --- Paths --------------------------------------------------------------------
 
-// Calls onEntry for each entry of one folder in the file system's order,
-// hidden entries included, "." and ".." skipped. isFolder is true only for real
-// directories; a link to a folder is reported as a non-folder and never entered.
-// onEntry returns false to stop the listing early. Returns false when the path
-// cannot be opened as a folder (missing, not a folder, a link, no access).
-bool ListFolder(const QString& path, const std::function<bool(const QString& name, bool isFolder)>& onEntry);
+// The current folder's absolute path; empty when it cannot be had.
+QByteArray CurrentFolder();
+// The real absolute path of a folder (links, "." and ".." resolved, as the
+// kernel resolves them); empty when it does not resolve to a folder.
+QByteArray RealFolder(const QByteArray& path);
+
+// --- Opening ------------------------------------------------------------------
+
+enum class FolderUse
+{
+    Reference, // names entries relative to it (O_PATH): open, look up, remove
+    List,      // also reads its entries
+};
+
+// Opens an absolute folder path without following a link in any component
+// (openat2 with RESOLVE_NO_SYMLINKS, else one no-follow component at a time).
+Fd OpenFolder(const QByteArray& absolutePath, FolderUse use);
+// Opens one entry of a folder as a reference (O_PATH, no link followed) and
+// checks that it is the expected file. Invalid on any mismatch.
+Fd OpenEntry(const Fd& folder, const QByteArray& name, const FileIdentity& expected);
+// A sub-folder, checked against the expected identity.
+Fd OpenSubfolder(const Fd& folder, const QByteArray& name, const FileIdentity& expected, FolderUse use);
+
+enum class Access
+{
+    Read,
+    ReadWrite,
+};
+
+// Opens the contents of a regular file from its checked reference, without a
+// second look-up by name, so nothing but that very inode can be opened. Never
+// truncates or creates. Invalid for anything but a regular file.
+Fd OpenContents(const Fd& entry, Access access);
+
+// True unless no other process holds the file open. Tested with a write lease,
+// which only the sole opener can take; any refusal but the file system having
+// no leases counts as "in use", so a doubt never lets a file be written.
+bool HeldOpenElsewhere(const Fd& file);
+
+// True for files and folders of kernel file systems (proc, sysfs, debugfs,
+// tracefs, securityfs, configfs, cgroup, efivarfs, pstore, bpf, devpts,
+// devtmpfs, mqueue): writing or removing there changes the system, not data.
+bool IsOnPseudoFileSystem(const Fd& fd);
+
+// --- Changing -----------------------------------------------------------------
+
+// Adds the owner's write bit to a checked reference of a regular file or a
+// folder, keeping the other bits; links and special files are left alone.
+bool AddOwnerWrite(const Fd& entry);
+
+// Removes one entry of a folder (rmdir for a folder, unlink otherwise) after
+// checking that the name still names the expected file.
+bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity& expected);
+
+// pwrite of the whole range; false on a failed or short write.
+bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size);
+// fdatasync: the file's data reaches the device.
+bool FlushData(const Fd& file);
+
+enum class Writeback
+{
+    Done,
+    Unsupported, // the file system has no ranged writeback; FlushData still works
+    Failed,
+};
+// Starts writing a range to the device, and with wait, waits for it to land.
+Writeback SyncRange(const Fd& file, quint64 offset, quint64 size, bool wait);
+
+// --- Listing ------------------------------------------------------------------
+
+// Calls onEntry with each entry name of a folder opened for FolderUse::List, in
+// the file system's order, hidden entries included, "." and ".." skipped.
+// onEntry returns false to stop early. False when the folder cannot be read.
+bool ListFolder(const Fd& folder, const std::function<bool(const QByteArray& name)>& onEntry);
+
+// --- The program's own files --------------------------------------------------
+
+// What a path names, by lstat. A name ending in '/' names a real folder or
+// nothing: a link is never resolved through a trailing separator.
+EntryKind Lookup(const QByteArray& path);
+// unlink of one entry (a link itself, never its target), for files the program
+// writes for itself.
+bool RemoveEntry(const QByteArray& path);
 
 } // namespace FileOps

@@ -117,7 +117,8 @@ bool WriteEntry(const QString& folder, const char* name, const QString& text, bo
     if (!QDir().mkpath(folder))
         return false;
     const QString path = folder + u'/' + QLatin1String(name);
-    if (FileOps::Lookup(path) == FileOps::EntryKind::Special && !FileOps::RemoveEntry(path))
+    const QByteArray native = QFile::encodeName(path);
+    if (FileOps::Lookup(native) == FileOps::EntryKind::Special && !FileOps::RemoveEntry(native))
         return false;
 
     QSaveFile file(path);
@@ -137,7 +138,7 @@ bool WriteEntry(const QString& folder, const char* name, const QString& text, bo
 // True when nothing of that name is left afterwards.
 bool RemoveEntry(const QString& folder, const char* name)
 {
-    const QString path = folder + u'/' + QLatin1String(name);
+    const QByteArray path = QFile::encodeName(folder + u'/' + QLatin1String(name));
     if (FileOps::Lookup(path) == FileOps::EntryKind::Missing)
         return true;
     FileOps::RemoveEntry(path);

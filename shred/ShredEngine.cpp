@@ -4,13 +4,13 @@
 #include "shred/PassCount.h"
 #include "shred/StagedZeroWriter.h"
 
+#include "platform/NativePath.h"
+
+#include <cctype>
 #include <chrono>
-#include <cwctype>
 #include <future>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -20,21 +20,21 @@ template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&...
         hook(std::forward<Args>(args)...);
 }
 
-QString TrimmedCopy(const QString& path)
+QByteArray TrimmedCopy(const QByteArray& path)
 {
     qsizetype begin = 0;
     qsizetype end = path.size();
-    while (begin < end && std::iswspace(wint_t(path.at(begin).unicode())))
+    while (begin < end && std::isspace(uchar(path.at(begin))))
         ++begin;
-    while (end > begin && std::iswspace(wint_t(path.at(end - 1).unicode())))
+    while (end > begin && std::isspace(uchar(path.at(end - 1))))
         --end;
     return path.mid(begin, end - begin);
 }
 
 // The status line while a file is overwritten, with its plain name.
-QString StatusText(const QString& path)
+QString StatusText(const QByteArray& name)
 {
-    return QStringLiteral("正在粉碎: %1").arg(path.mid(path.lastIndexOf(u'/') + 1));
+    return QStringLiteral("正在粉碎: %1").arg(NativePath::ToDisplay(name));
 }
 
 // The end of every file, shredded or not: status line hidden, bar at 0.
@@ -51,10 +51,10 @@ enum class Overwrite
     Failed
 };
 
-Overwrite OverwritePasses(int fd, quint64 length, quint32 passes, const ShredHooks& hooks)
+Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const ShredHooks& hooks)
 {
     const auto stopRequested = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
-    StagedZeroWriter writer(fd, length);
+    StagedZeroWriter writer(file, length);
     if (!writer.Allocate())
         return Overwrite::Failed;
     const quint64 blocks = length / SHRED_BLOCK_SIZE;
@@ -83,59 +83,61 @@ Overwrite OverwritePasses(int fd, quint64 length, quint32 passes, const ShredHoo
 // Freeing a large file's blocks can take a noticeable time (a file system that
 // discards freed space does it inside unlink), so the window keeps turning
 // while a helper thread removes the entry.
-bool RemoveWhilePumping(const QString& path, const ShredHooks& hooks)
+bool RemoveWhilePumping(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
 {
+    const auto remove = [&] { return FileOps::RemoveEntryAt(folder, target.name, target.entry); };
     if (!hooks.pump)
-        return FileOps::RemoveEntry(path);
+        return remove();
     std::future<bool> removal;
     try {
-        removal = std::async(std::launch::async, [path] { return FileOps::RemoveEntry(path); });
+        removal = std::async(std::launch::async, remove);
     } catch (const std::system_error&) {
-        return FileOps::RemoveEntry(path);
+        return remove();
     }
     while (removal.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         hooks.pump();
     return removal.get();
 }
 
-int ShredFile(const QString& path, const ShredHooks& hooks)
+int ShredFile(const Fd& folder, Fd entry, const ListedPath& target, const ShredHooks& hooks)
 {
-    // No other opener, no link followed, nothing but a regular file, no
-    // truncation: a file in use elsewhere is left exactly as it was.
-    const int fd = FileOps::OpenExclusive(path, true);
-    if (fd < 0) {
+    // The inode checked through the folder is the one opened: no second look-up
+    // by name. No other opener, nothing but a regular file, no truncation: a
+    // file in use elsewhere is left exactly as it was.
+    Fd file = FileOps::OpenContents(entry, FileOps::Access::ReadWrite);
+    entry.Reset();
+    if (!file || FileOps::HeldOpenElsewhere(file)) {
         ClearDisplay(hooks);
         return 0;
     }
     const quint32 passes = PassCount;
-    Call(hooks.showStatus, StatusText(path));
+    Call(hooks.showStatus, StatusText(target.name));
 
     Overwrite outcome = Overwrite::Failed;
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
+    FileOps::EntryStatus status;
+    if (FileOps::Status(file, &status)) {
         try {
-            outcome = OverwritePasses(fd, quint64(st.st_size), passes, hooks);
+            outcome = OverwritePasses(file, status.size, passes, hooks);
         } catch (const std::bad_alloc&) {
             outcome = Overwrite::Failed;
         }
     }
     // A failed close can mean written data that never reached the file.
-    if (close(fd) != 0)
+    if (!file.Close())
         outcome = Overwrite::Failed;
     ClearDisplay(hooks);
     if (outcome != Overwrite::Complete)
         return 0;
-    return RemoveWhilePumping(path, hooks) ? 1 : 0;
+    return RemoveWhilePumping(folder, target, hooks) ? 1 : 0;
 }
 
 } // namespace
 
-int ClassifyPath(QString path)
+int ClassifyPath(QByteArray path)
 {
     path = TrimmedCopy(path);
-    // A name ending in '/' is no entry's name: nothing is removed or written
-    // through it, and a link is never resolved through it.
-    if (path.endsWith(u'/'))
+    // A name ending in '/' is no entry's name.
+    if (path.endsWith('/'))
         return PATH_MISSING;
     switch (FileOps::Lookup(path)) {
     case FileOps::EntryKind::Missing:
@@ -147,30 +149,41 @@ int ClassifyPath(QString path)
     }
 }
 
-int ShredPath(QString path, const ShredHooks& hooks)
+int ShredPath(const ListedPath& target, const ShredHooks& hooks)
 {
-    // Files and folders alike, before anything else, and kept when a later
-    // step fails. Links and special files keep their modes (and their targets).
-    FileOps::AddOwnerWrite(path);
-
-    switch (ClassifyPath(path)) {
-    case PATH_MISSING:
+    // The folder must be the very folder the row was listed in, reached
+    // without following a link; the entry must still be the listed file.
+    const Fd folder = FileOps::OpenFolder(target.dir, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus status;
+    if (!FileOps::Status(folder, &status) || status.identity != target.folder)
         return 0;
-    case PATH_FOLDER:
+    if (FileOps::IsOnPseudoFileSystem(folder))
+        return 0;
+    Fd entry = FileOps::OpenEntry(folder, target.name, target.entry);
+    if (!entry)
+        return 0;
+
+    switch (target.entry.kind) {
+    case FileOps::EntryKind::Folder:
+        // A mount point of a kernel file system is never changed either.
+        if (FileOps::IsOnPseudoFileSystem(entry))
+            return 0;
+        FileOps::AddOwnerWrite(entry);
+        entry.Reset();
         // rmdir only: the contents were shredded as rows of their own, and a
         // folder that still holds anything stays.
-        return FileOps::RemoveFolder(path) ? 1 : 0;
-    default:
-        break;
-    }
-
-    // A link, FIFO, socket or device is never opened for writing: writing
-    // through it would change its target or feed a device, and none of them
-    // holds file data here. The entry itself is removed instead.
-    if (FileOps::Lookup(path) == FileOps::EntryKind::Special) {
-        if (path.size() >= FileOps::kMaxPathUnits)
+        return FileOps::RemoveEntryAt(folder, target.name, target.entry) ? 1 : 0;
+    case FileOps::EntryKind::RegularFile:
+        if (FileOps::IsOnPseudoFileSystem(entry))
             return 0;
-        return FileOps::RemoveEntry(path) ? 1 : 0;
+        // Kept when a later step fails, as for folders.
+        FileOps::AddOwnerWrite(entry);
+        return ShredFile(folder, std::move(entry), target, hooks);
+    default:
+        // A link, FIFO, socket or device is never opened: writing through it
+        // would change its target or feed a device, and none of them holds
+        // file data here. The entry itself is removed instead.
+        entry.Reset();
+        return FileOps::RemoveEntryAt(folder, target.name, target.entry) ? 1 : 0;
     }
-    return ShredFile(path, hooks);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shred/ListedPath.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,12 +35,16 @@ struct ShredHooks
     std::function<void(int position)> setProgress;
 };
 
-// Trims white space (iswspace) from a copy of the path and looks it up without
-// following links: a real directory is a folder, any other entry a file.
-int ClassifyPath(QString path);
+// Trims white space from a copy of the path and looks it up without following
+// links: a real directory is a folder, any other entry a file.
+int ClassifyPath(QByteArray path);
 
-// Overwrites a regular file in place with zeros PassCount times, flushing each
-// pass to the device, then deletes it; removes an empty folder; removes a link
-// or special file itself without writing through it. Returns 1 when the path
-// was shredded, 0 when not.
-int ShredPath(QString path, const ShredHooks& hooks);
+// Shreds what a row names, and only that: its folder is opened again and must
+// be the folder it was listed in, the entry must still be the listed file, and
+// every step goes through the folder's descriptor. A regular file is
+// overwritten in place with zeros PassCount times, each pass flushed to the
+// device, then deleted; an empty folder is removed; a link or special file is
+// removed itself without writing through it. Nothing on a kernel file system
+// is written or removed. Returns 1 when shredded, 0 when not (any mismatch
+// included, which leaves everything as it was).
+int ShredPath(const ListedPath& target, const ShredHooks& hooks);

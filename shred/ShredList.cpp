@@ -1,15 +1,11 @@
 #include "shred/ShredList.h"
 
-#include "platform/FileOps.h"
+#include "platform/NativePath.h"
 
-#include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
-
-// The walk's search pattern ("<folder>/*.*") may not reach this many units;
-// deeper folders count as empty, which is also what ends the recursion.
-constexpr int kMaxPatternUnits = 260;
 
 // Calls the busy hook with false on every way out of a walk.
 class BusyScope
@@ -32,9 +28,13 @@ private:
     const std::function<void(bool)>& m_hook;
 };
 
-QString LastComponent(const QString& path)
+QByteArray HomeFolder()
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return home;
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray("/");
 }
 
 } // namespace
@@ -47,12 +47,12 @@ const QString& ShredList::FolderMarker()
     return marker;
 }
 
-int ShredList::AppendRow(const QString& name, const QString& size, const QString& dir)
+int ShredList::AppendRow(const ListedPath& listed, const QString& size)
 {
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.append(Row{name, size, dir});
-    m_listedPaths.insert(dir + name);
+    m_rows.append(Row{listed, NativePath::ToDisplay(listed.name), size, NativePath::ToDisplay(listed.dir)});
+    m_listedPaths.insert(listed.Path());
     endInsertRows();
     return row;
 }
@@ -74,11 +74,14 @@ QString ShredList::Text(int row, int column) const
     }
 }
 
-QString ShredList::Path(int row) const
+QByteArray ShredList::Path(int row) const
 {
-    if (row < 0 || row >= Count())
-        return QString();
-    return m_rows[row].dir + m_rows[row].name;
+    return Listed(row).Path();
+}
+
+ListedPath ShredList::Listed(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows[row].listed : ListedPath();
 }
 
 bool ShredList::IsChecked(int row) const
@@ -117,78 +120,129 @@ void ShredList::Clear()
     endResetModel();
 }
 
-int ShredList::AddPathToList(const QString& path)
+const GuardedPlaces& ShredList::Guarded()
 {
-    const int fd = FileOps::OpenExclusive(path, false);
-    if (fd >= 0) {
-        struct stat st;
-        const quint64 length = fstat(fd, &st) == 0 ? quint64(st.st_size) : 0;
-        const QString name = LastComponent(path);
-        const QString dir = path.left(path.size() - name.size());
-        if (!IsPathInList(path))
-            AppendRow(name, QString::number((length + 1023) / 1024), dir);
-        close(fd);
-        return 1;
+    if (!m_guarded)
+        m_guarded.emplace(HomeFolder());
+    return *m_guarded;
+}
+
+bool ShredList::Admits(const ListedPath& listed)
+{
+    if (!Guarded().Contains(listed.entry))
+        return true;
+    if (m_refusedHook)
+        m_refusedHook(listed.Path());
+    return false;
+}
+
+int ShredList::AddPathToList(const QByteArray& path)
+{
+    Fd folder;
+    const ListedPath listed = ResolveListedPath(path, &folder);
+    if (listed.dir.isEmpty() || !Admits(listed))
+        return 0;
+    return AddEntry(folder, listed);
+}
+
+int ShredList::AddEntry(const Fd& folder, const ListedPath& listed)
+{
+    // A path too long for the kernel is left out, never cut: a cut path names
+    // another file.
+    if (!NativePath::Fits(listed.Path()))
+        return 0;
+
+    // A file row for a regular file that opens for reading and that no other
+    // process holds open. Nothing else is ever opened here: a FIFO, device or
+    // link gets a folder row without being touched, and so does anything on a
+    // kernel file system.
+    if (listed.entry.kind == FileOps::EntryKind::RegularFile && !FileOps::IsOnPseudoFileSystem(folder)) {
+        const Fd contents =
+            FileOps::OpenContents(FileOps::OpenEntry(folder, listed.name, listed.entry), FileOps::Access::Read);
+        FileOps::EntryStatus status;
+        if (contents && !FileOps::HeldOpenElsewhere(contents) && FileOps::Status(contents, &status)) {
+            if (!IsPathInList(listed.Path()))
+                AppendRow(listed, QString::number((status.size + 1023) / 1024));
+            return 1;
+        }
     }
 
-    // Anything that cannot be opened as a file gets a folder row after its walk.
-    if (IsPathInList(path))
+    if (IsPathInList(listed.Path()))
         return 0;
-    if (AddFolderContents(path) == kWalkStopped)
+    // Only a real folder opens for the walk; anything else walks as empty.
+    const Fd contents = FileOps::OpenSubfolder(folder, listed.name, listed.entry, FileOps::FolderUse::List);
+    if (WalkFolder(contents, listed) == kWalkStopped)
         return 0;
-    AppendFolderRow(path);
+    AppendFolderRow(listed);
     return 1;
 }
 
-int ShredList::AddFolderContents(const QString& path)
+int ShredList::AddFolderContents(const QByteArray& path)
+{
+    return AddFolderContents(ResolveListedPath(path));
+}
+
+int ShredList::AddFolderContents(const ListedPath& folder)
+{
+    if (!Admits(folder))
+        return kRefused;
+    const Fd parent = FileOps::OpenFolder(folder.dir, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus status;
+    const bool sameParent = FileOps::Status(parent, &status) && status.identity == folder.folder;
+    const Fd contents =
+        sameParent ? FileOps::OpenSubfolder(parent, folder.name, folder.entry, FileOps::FolderUse::List) : Fd();
+    return WalkFolder(contents, folder);
+}
+
+int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
 {
     BusyScope busy(m_busyHook);
-
-    const bool endsInSlash = path.endsWith(QLatin1Char('/'));
-    const int patternUnits = int(path.size()) + (endsInSlash ? 0 : 1) + 3; // "*.*"
-    if (patternUnits >= kMaxPatternUnits)
-        return 1;
-
-    const QString base = endsInSlash ? path : path + QLatin1Char('/');
     int result = 1;
-    FileOps::ListFolder(path, [&](const QString& name, bool isFolder) {
-        const QString full = base + name;
-        if (!isFolder) {
+    FileOps::ListFolder(folder, [&](const QByteArray& name) {
+        const ListedPath child = ListedChild(listed, folder, name);
+        // Too deep to name: left out with everything below it.
+        if (!NativePath::Fits(child.Path()))
+            return true;
+        if (child.entry.kind != FileOps::EntryKind::Folder) {
             if (Count() > kRowLimit - 1) {
                 result = kWalkStopped;
                 return false;
             }
-            AddPathToList(full);
+            AddEntry(folder, child);
             return true;
         }
+        // Another name of a guarded place, such as a bind mount of the root.
+        if (Guarded().Contains(child.entry))
+            return true;
         // A folder already listed is walked again for new contents but keeps
         // its single row.
-        const bool listed = IsPathInList(full);
-        if (AddFolderContents(full) == kWalkStopped) {
+        const bool alreadyListed = IsPathInList(child.Path());
+        const Fd contents = FileOps::OpenSubfolder(folder, name, child.entry, FileOps::FolderUse::List);
+        if (WalkFolder(contents, child) == kWalkStopped) {
             result = kWalkStopped;
             return false;
         }
-        if (!listed)
-            AppendFolderRow(full);
+        if (!alreadyListed)
+            AppendFolderRow(child);
         return true;
     });
     return result;
 }
 
-bool ShredList::IsPathInList(const QString& path) const
+bool ShredList::IsPathInList(const QByteArray& path) const
 {
     return m_listedPaths.contains(path);
 }
 
-QString ShredList::GetParentDir(const QString& path)
+QByteArray ShredList::GetParentDir(const QByteArray& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash + 1);
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash + 1);
 }
 
-void ShredList::AppendFolderRow(const QString& path)
+void ShredList::AppendFolderRow(const ListedPath& listed)
 {
-    AppendRow(LastComponent(path), FolderMarker(), GetParentDir(path));
+    AppendRow(listed, FolderMarker());
 }
 
 void ShredList::SetImages(const QVariant& pending, const QVariant& shredded)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shred/GuardedPlaces.h"
+#include "shred/ListedPath.h"
+
 #include <QAbstractTableModel>
 #include <QSet>
 #include <QString>
@@ -7,12 +10,15 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // The shred list: one row per path to shred, appended in order and never
 // reordered; only Clear removes rows. Column 0 holds the name, column 1 the
 // size in KB rounded up (or the folder marker), column 2 the directory ending
 // in "/"; column 2 followed by column 0 is the row's path. Column 0 carries the
 // check box (checked = to be shredded) and the row image (0 pending, 1 shredded).
+// Each row also keeps what it names (ListedPath): the path as native bytes,
+// which the columns show decoded, and the identities taken when it was listed.
 class ShredList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,37 +44,49 @@ public:
     static constexpr int kRowLimit = 500;
     // AddFolderContents' result when the walk stopped at the row limit.
     static constexpr int kWalkStopped = -2;
+    // AddFolderContents' result for a guarded place (the refusal hook was told).
+    static constexpr int kRefused = -3;
 
     explicit ShredList(QObject* parent = nullptr);
 
     // The list operations: append-only rows, check state and image per row.
     int Count() const { return int(m_rows.size()); }
-    int AppendRow(const QString& name, const QString& size, const QString& dir);
+    int AppendRow(const ListedPath& listed, const QString& size);
     QString Text(int row, int column) const;
-    QString Path(int row) const; // column 2 followed by column 0
+    QByteArray Path(int row) const; // what column 2 followed by column 0 shows, as native bytes
+    ListedPath Listed(int row) const;
     bool IsChecked(int row) const;
     void SetChecked(int row, bool checked);
     int ImageOf(int row) const;
     void SetImage(int row, int image);
     void Clear();
 
-    // Adds one path: a file row, or (for anything that cannot be opened as a
-    // regular file) a walk of it followed by its own folder row. 1 when
-    // handled, 0 when refused (folder row already listed, or the walk stopped).
-    int AddPathToList(const QString& path);
+    // Adds one path (resolved as ResolveListedPath says): a file row, or (for
+    // anything that cannot be opened as a regular file) a walk of it followed
+    // by its own folder row. 1 when handled, 0 when refused (a guarded place,
+    // folder row already listed, too long a path, or the walk stopped).
+    int AddPathToList(const QByteArray& path);
     // Walks a folder post-order: a row per file, a row per sub-folder after its
-    // contents. 1 when the walk finished, kWalkStopped at the row limit.
-    int AddFolderContents(const QString& path);
+    // contents. 1 when the walk finished (a folder that cannot be read counts
+    // as empty), kWalkStopped at the row limit, kRefused for a guarded place.
+    int AddFolderContents(const QByteArray& path);
+    int AddFolderContents(const ListedPath& folder);
     // True when some row's directory and name, joined, equal the path exactly.
-    bool IsPathInList(const QString& path) const;
+    bool IsPathInList(const QByteArray& path) const;
     // The path up to and including its last "/", or empty without one.
-    static QString GetParentDir(const QString& path);
-    // Appends a folder row for path: its last component, "目录", its parent dir.
-    void AppendFolderRow(const QString& path);
+    static QByteArray GetParentDir(const QByteArray& path);
+    // Appends a folder row ("目录") for what listed names.
+    void AppendFolderRow(const ListedPath& listed);
+
+    // False for a guarded place (the root, the home folder and the folders
+    // above it, the top-level system folders); the refusal hook is told.
+    bool Admits(const ListedPath& listed);
 
     // Called with true when a folder walk starts and false when it ends (calls
     // nest); the dialog shows the busy cursor.
     void SetBusyHook(std::function<void(bool busy)> hook) { m_busyHook = std::move(hook); }
+    // Called with the path of each guarded place that was refused.
+    void SetRefusedHook(std::function<void(const QByteArray& path)> hook) { m_refusedHook = std::move(hook); }
     // Decorations for the two row images (pixmaps, set by the dialog).
     void SetImages(const QVariant& pending, const QVariant& shredded);
 
@@ -87,16 +105,23 @@ public:
 private:
     struct Row
     {
-        QString name;
+        ListedPath listed;
+        QString name; // the columns: listed's name and folder decoded for display
         QString size;
         QString dir;
         bool checked = true;
         int image = ImagePending;
     };
 
+    int AddEntry(const Fd& folder, const ListedPath& listed);
+    int WalkFolder(const Fd& folder, const ListedPath& listed);
+    const GuardedPlaces& Guarded();
+
     QVector<Row> m_rows;
-    QSet<QString> m_listedPaths; // every row's joined path, for the duplicate test
+    QSet<QByteArray> m_listedPaths; // every row's joined path, for the duplicate test
     QString m_headers[ColumnCount];
     QVariant m_images[2];
     std::function<void(bool)> m_busyHook;
+    std::function<void(const QByteArray&)> m_refusedHook;
+    std::optional<GuardedPlaces> m_guarded; // made at the first listing
 };

@@ -1,15 +1,14 @@
 #include "shred/StagedZeroWriter.h"
 
+#include "platform/FileOps.h"
 #include "shred/ShredEngine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
-StagedZeroWriter::StagedZeroWriter(int fd, quint64 length)
-    : m_fd(fd), m_blockCount(length / SHRED_BLOCK_SIZE), m_remainder(length % SHRED_BLOCK_SIZE)
+StagedZeroWriter::StagedZeroWriter(const Fd& file, quint64 length)
+    : m_file(file), m_blockCount(length / SHRED_BLOCK_SIZE), m_remainder(length % SHRED_BLOCK_SIZE)
 {
 }
 
@@ -69,7 +68,7 @@ bool StagedZeroWriter::FlushIfDue()
     if (end - m_flushedUpTo < kFlushBytes)
         return true;
     m_flushedUpTo = end;
-    return fdatasync(m_fd) == 0;
+    return FileOps::FlushData(m_file);
 }
 
 bool StagedZeroWriter::FinishPass()
@@ -80,17 +79,13 @@ bool StagedZeroWriter::FinishPass()
     m_stagedFrom = m_nextBlock;
     // Without a flush the passes merge in the page cache and the delete can
     // drop them unwritten; each pass has to reach the device on its own.
-    return fdatasync(m_fd) == 0;
+    return FileOps::FlushData(m_file);
 }
 
 bool StagedZeroWriter::WriteRange(quint64 offset, quint64 size)
 {
-    ssize_t written;
-    do {
-        written = pwrite(m_fd, m_zeros.get(), size, off_t(offset));
-    } while (written < 0 && errno == EINTR);
     // A short write means the device is full or failing: the pass cannot complete.
-    if (written < 0 || quint64(written) != size)
+    if (!FileOps::WriteAt(m_file, offset, m_zeros.get(), size))
         return false;
     return PaceWriteback(offset, size);
 }
@@ -102,25 +97,20 @@ bool StagedZeroWriter::PaceWriteback(quint64 offset, quint64 size)
     // Start writing this range to the device now, so the dirty data never
     // piles up to the whole file and the flush at the end of the pass stays
     // short instead of freezing the window for the length of the file.
-    int rc = sync_file_range(m_fd, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+    FileOps::Writeback result = FileOps::SyncRange(m_file, offset, size, false);
     const quint64 end = offset + size;
-    if (rc == 0 && end >= m_waitedUpTo + kWritebackLagBytes) {
+    if (result == FileOps::Writeback::Done && end >= m_waitedUpTo + kWritebackLagBytes) {
         // Wait for ranges a few MB behind: bounded dirty data, while the
         // device still has the newest writes queued.
         const quint64 waitEnd = end - kWritebackLagBytes;
-        rc = sync_file_range(m_fd, off_t(m_waitedUpTo), off_t(waitEnd - m_waitedUpTo),
-                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        if (rc == 0)
+        result = FileOps::SyncRange(m_file, m_waitedUpTo, waitEnd - m_waitedUpTo, true);
+        if (result == FileOps::Writeback::Done)
             m_waitedUpTo = waitEnd;
     }
-    if (rc == 0)
-        return true;
-    // A file system without it leaves everything to fdatasync. Any other error
-    // is a failed write: the wait consumes the error report, so fdatasync
+    // A file system without it leaves everything to the flush. Any other error
+    // is a failed write: the wait consumes the error report, so the flush
     // would no longer see it.
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ESPIPE) {
+    if (result == FileOps::Writeback::Unsupported)
         m_pacing = false;
-        return true;
-    }
-    return false;
+    return result != FileOps::Writeback::Failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Fd.h"
+
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -19,7 +21,7 @@ public:
     // How much of a pass may sit in the device's volatile cache before it is flushed.
     static constexpr quint64 kFlushBytes = 32 * 1024 * 1024;
 
-    StagedZeroWriter(int fd, quint64 length);
+    StagedZeroWriter(const Fd& file, quint64 length);
 
     // Allocates the zero buffer; false when out of memory. An empty file needs none.
     bool Allocate();
@@ -44,7 +46,7 @@ private:
         void operator()(char* p) const { std::free(p); }
     };
 
-    int m_fd;
+    const Fd& m_file;
     quint64 m_blockCount;
     quint64 m_remainder;
     std::unique_ptr<char, FreeDeleter> m_zeros;

@@ -228,6 +228,7 @@ bool CAshgrindDlg::OnInitDialog()
     m_imageList[ShredList::ImagePending] = LoadRowImage(IDB_ROW_PENDING);
     m_imageList[ShredList::ImageShredded] = LoadRowImage(IDB_ROW_SHREDDED);
     m_shredList.SetImages(m_imageList[ShredList::ImagePending], m_imageList[ShredList::ImageShredded]);
+    m_shredList.SetRefusedHook([this](const QByteArray& path) { WarnGuardedPlace(path); });
     m_shredList.SetBusyHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -238,7 +239,7 @@ bool CAshgrindDlg::OnInitDialog()
     SetupCommandButtons();
 
     for (const QByteArray& path : std::as_const(m_strStartPath))
-        AddPathToList(QFile::decodeName(path));
+        AddPathToList(path);
 
     setAcceptDrops(true);
 
@@ -260,22 +261,22 @@ void CAshgrindDlg::SetupCommandButtons()
     }
 }
 
-int CAshgrindDlg::AddPathToList(const QString& path)
+int CAshgrindDlg::AddPathToList(const QByteArray& path)
 {
     return m_shredList.AddPathToList(path);
 }
 
-int CAshgrindDlg::AddFolderContents(const QString& path)
+int CAshgrindDlg::AddFolderContents(const QByteArray& path)
 {
     return m_shredList.AddFolderContents(path);
 }
 
-bool CAshgrindDlg::IsPathInList(const QString& path) const
+bool CAshgrindDlg::IsPathInList(const QByteArray& path) const
 {
     return m_shredList.IsPathInList(path);
 }
 
-QString CAshgrindDlg::GetParentDir(const QString& path)
+QByteArray CAshgrindDlg::GetParentDir(const QByteArray& path)
 {
     return ShredList::GetParentDir(path);
 }

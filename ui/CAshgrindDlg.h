@@ -52,14 +52,15 @@ public:
     int DoModal();
 
     // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
-    int AddPathToList(const QString& path);
-    int AddFolderContents(const QString& path);
-    bool IsPathInList(const QString& path) const;
-    static QString GetParentDir(const QString& path);
+    // Paths are native bytes.
+    int AddPathToList(const QByteArray& path);
+    int AddFolderContents(const QByteArray& path);
+    bool IsPathInList(const QByteArray& path) const;
+    static QByteArray GetParentDir(const QByteArray& path);
 
     // Shred engine.
-    int ClassifyPath(const QString& path) const;
-    int ShredPath(const QString& path);
+    int ClassifyPath(const QByteArray& path) const;
+    int ShredPath(const ListedPath& target);
 
     // Shred run.
     void EnableShredControls(bool enable);
@@ -102,6 +103,7 @@ private:
     void CreateControls();
     void SetupCommandButtons();
     void SetStatusText(const QString& text);
+    void WarnGuardedPlace(const QByteArray& path);
 
     // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;

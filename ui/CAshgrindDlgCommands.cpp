@@ -1,7 +1,7 @@
 // The main dialog's answers to the user and to later launches.
 #include "ui/CAshgrindDlg.h"
 
-#include "platform/FileOps.h"
+#include "platform/NativePath.h"
 #include "platform/InstanceChannel.h"
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
@@ -18,27 +18,18 @@ using namespace MainDialogTexts;
 
 namespace {
 
-// Choosers and drops hand over whole paths; one too long for the list's
-// 260-unit paths is left out rather than cut, since a cut path names another file.
-bool FitsPathBuffer(const QString& path)
-{
-    return !path.isEmpty() && path.size() < FileOps::kMaxPathUnits;
-}
-
-// The local path a dropped URL names, or empty. A file URL with a host other
-// than this one is remote; toLocalFile would turn it into "//host/x", which
-// reads as the local "/host/x", so the host is checked first.
-QString LocalPath(const QUrl& url)
+// The local path a dropped URL names, as the file system's bytes, or empty. A
+// file URL with a host other than this one is remote; toLocalFile would turn
+// it into "//host/x", which reads as the local "/host/x", so the host is
+// checked first. The path is taken from its percent-encoded form, so a name
+// that is not valid UTF-8 arrives byte for byte.
+QByteArray LocalPath(const QUrl& url)
 {
     if (!url.isLocalFile())
-        return QString();
-    if (url.host().isEmpty())
-        return url.toLocalFile();
-    if (url.host() != QLatin1String("localhost"))
-        return QString();
-    QUrl local = url;
-    local.setHost(QString());
-    return local.toLocalFile();
+        return QByteArray();
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return QByteArray();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
 } // namespace
@@ -48,24 +39,28 @@ void CAshgrindDlg::OnAddFiles()
     const QString path = Choosers::ChooseFile(this, kFileFilter);
     if (path.isEmpty())
         return;
-    if (FitsPathBuffer(path))
-        AddPathToList(path);
+    // A path too long to name a file is left out rather than cut, since a cut
+    // path names another file.
+    const QByteArray native = QFile::encodeName(path);
+    if (NativePath::Fits(native))
+        AddPathToList(native);
     SetStatusText(kFileCount.arg(m_shredList.Count()));
 }
 
 void CAshgrindDlg::OnAddFolder()
 {
-    const QString path = Choosers::ChooseFolder(this, kFolderPrompt);
-    if (!FitsPathBuffer(path))
+    const QByteArray path = QFile::encodeName(Choosers::ChooseFolder(this, kFolderPrompt));
+    if (!NativePath::Fits(path))
         return;
-    if (IsPathInList(path))
+    const ListedPath folder = ResolveListedPath(path);
+    if (!m_shredList.Admits(folder) || IsPathInList(folder.Path()))
         return;
-    if (AddFolderContents(path) == ShredList::kWalkStopped) {
+    if (m_shredList.AddFolderContents(folder) == ShredList::kWalkStopped) {
         MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning);
         SetStatusText(kFileCount.arg(m_shredList.Count()));
         return;
     }
-    m_shredList.AppendFolderRow(path);
+    m_shredList.AppendFolderRow(folder);
     SetStatusText(kFileCount.arg(m_shredList.Count()));
 }
 
@@ -73,8 +68,8 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 {
     for (const QUrl& url : urls) {
         // Only local items: a remote location or a web link is never listed.
-        const QString path = LocalPath(url);
-        if (FitsPathBuffer(path))
+        const QByteArray path = LocalPath(url);
+        if (NativePath::Fits(path))
             AddPathToList(path);
     }
     SetStatusText(kRecordCount.arg(m_shredList.Count()));
@@ -82,8 +77,13 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 
 int CAshgrindDlg::OnAddShredPath(const QByteArray& path)
 {
-    AddPathToList(QFile::decodeName(path));
+    AddPathToList(path);
     return 0;
+}
+
+void CAshgrindDlg::WarnGuardedPlace(const QByteArray& path)
+{
+    MessageBox::Show(this, kGuardedPlace.arg(NativePath::ToDisplay(path)), kCaptionNotice, MessageBox::Warning);
 }
 
 void CAshgrindDlg::OnSelectAll()

@@ -9,12 +9,12 @@
 
 using namespace MainDialogTexts;
 
-int CAshgrindDlg::ClassifyPath(const QString& path) const
+int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
 {
     return ::ClassifyPath(path);
 }
 
-int CAshgrindDlg::ShredPath(const QString& path)
+int CAshgrindDlg::ShredPath(const ListedPath& target)
 {
     ShredHooks hooks;
     hooks.pump = [this] { m_pump(); };
@@ -25,7 +25,7 @@ int CAshgrindDlg::ShredPath(const QString& path)
     };
     hooks.hideStatus = [this] { m_statusText->hide(); };
     hooks.setProgress = [this](int position) { m_progress.SetPos(position); };
-    return ::ShredPath(path, hooks);
+    return ::ShredPath(target, hooks);
 }
 
 void CAshgrindDlg::EnableShredControls(bool enable)
@@ -57,7 +57,8 @@ void CAshgrindDlg::OnStartShred()
     for (int row = 0; row < count && !m_bStop; ++row) {
         if (!m_shredList.IsChecked(row))
             continue;
-        if (ShredPath(m_shredList.Path(row))) {
+        // A copy: handlers run during the row may append rows and move the list's storage.
+        if (ShredPath(m_shredList.Listed(row))) {
             ++shredded;
             m_shredList.SetImage(row, ShredList::ImageShredded);
         }

@@ -24,5 +24,9 @@ inline const QString kTooManyFiles = QStringLiteral("待粉碎的文件数量过
 inline const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
 inline const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
 inline const QString kSummary = QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.");
+// A place that is never shredded: the root, the home folder or a folder above
+// it, a top-level system folder.
+inline const QString kGuardedPlace =
+    QStringLiteral("“%1”是系统目录或用户主目录（或包含主目录的目录），为保护系统和您的数据，不能加入粉碎列表。");
 
 } // namespace MainDialogTexts

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_engine FILE [PASSES]\n");
         return 2;
     }
-    const QString file = args.at(1);
+    const ListedPath file = ResolveListedPath(QFile::encodeName(args.at(1)));
     bool ok = true;
     PassCount = args.size() == 3 ? args.at(2).toUInt(&ok) : kDefaultPassCount;
     if (!ok) {

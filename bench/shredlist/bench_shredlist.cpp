@@ -28,7 +28,7 @@ double MedianFillMs(const QStringList& paths, int count)
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < count; ++i)
-            list.AddPathToList(paths[i]);
+            list.AddPathToList(QFile::encodeName(paths[i]));
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (list.Count() != count) {
             std::fprintf(stderr, "expected %d rows, got %d\n", count, list.Count());

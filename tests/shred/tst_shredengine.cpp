@@ -95,6 +95,7 @@ struct Recorder
     QStringList events;
     QList<int> progress;
     int pumpCalls = 0;
+    int pumpCallsWhileWriting = -1; // those before the status line was hidden
     bool stop = false;
     std::function<void()> pump;
     std::function<void(int)> onProgress;
@@ -109,7 +110,10 @@ struct Recorder
         };
         hooks.stopRequested = [this] { return stop; };
         hooks.showStatus = [this](const QString& text) { events << QStringLiteral("show:") + text; };
-        hooks.hideStatus = [this] { events << QStringLiteral("hide"); };
+        hooks.hideStatus = [this] {
+            events << QStringLiteral("hide");
+            pumpCallsWhileWriting = pumpCalls;
+        };
         hooks.setProgress = [this](int position) {
             events << QStringLiteral("progress:%1").arg(position);
             progress << position;
@@ -122,15 +126,10 @@ struct Recorder
 
 const QStringList kEndOfFile = {QStringLiteral("hide"), QStringLiteral("progress:0")};
 
-// Builds a path of exactly `units` UTF-16 code units under base, in
-// components short enough for any file system.
-QString PathOfLength(const QString& base, int units, QChar fill)
+// Lists the path as a row would, then shreds what it names.
+int Shred(const QString& path, const ShredHooks& hooks)
 {
-    QString path = base + QLatin1Char('/');
-    while (units - path.size() > 81)
-        path += QString(80, fill) + QLatin1Char('/');
-    path += QString(units - path.size(), fill);
-    return path;
+    return ShredPath(ResolveListedPath(QFile::encodeName(path)), hooks);
 }
 
 } // namespace
@@ -165,9 +164,7 @@ private slots:
     void stopBeforePass();
     void specialEntryIsRemovedItself_data();
     void specialEntryIsRemovedItself();
-    void longPaths_data();
-    void longPaths();
-    void trailingSeparatorNeverReachesLinkTarget();
+    void trailingSeparatorNamesTheEntry();
     void timeSlicedPump();
 };
 
@@ -210,8 +207,8 @@ void TestShredEngine::classifyPath()
     QCOMPARE(symlink(d + "/none", d + "/dangling"), 0);
     QCOMPARE(mkfifo(d + "/p", 0644), 0);
 
-    const QString given = QString(path).replace(QStringLiteral("<dir>"), dir.path());
-    const QString copy = given;
+    const QByteArray given = QFile::encodeName(QString(path).replace(QStringLiteral("<dir>"), dir.path()));
+    const QByteArray copy = given;
     QCOMPARE(ClassifyPath(given), expected);
     QCOMPARE(given, copy);
 }
@@ -244,7 +241,7 @@ void TestShredEngine::overwritesInPlaceThenDeletes()
     QVERIFY(!link.isEmpty());
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+    QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
     const QByteArray after = ReadAll(link);
@@ -254,7 +251,8 @@ void TestShredEngine::overwritesInPlaceThenDeletes()
     QCOMPARE(rec.events.count(QStringLiteral("show:正在粉碎: 机密 文件.bin")), 1);
     QCOMPARE(rec.progress.count(100), int(kDefaultPassCount));
     QCOMPARE(rec.events.mid(rec.events.size() - 2), kEndOfFile);
-    QCOMPARE(rec.pumpCalls, int(size / kBlock * kDefaultPassCount));
+    // One turn per block; removing the file may turn the loop a few more times.
+    QCOMPARE(rec.pumpCallsWhileWriting, int(size / kBlock * kDefaultPassCount));
 }
 
 void TestShredEngine::progressPositions_data()
@@ -288,7 +286,7 @@ void TestShredEngine::progressPositions()
     PassCount = passes;
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+    QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QStringList events{QStringLiteral("show:正在粉碎: f")};
     for (int i = 0; i + 1 < expected.size(); ++i)
@@ -319,7 +317,7 @@ void TestShredEngine::overwritesBeyondFourGiB()
     PassCount = 1;
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+    QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
     QCOMPARE(QFileInfo(link).size(), size);
@@ -357,7 +355,7 @@ void TestShredEngine::failedWriteKeepsFile()
     QVERIFY(!link.isEmpty());
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+    QCOMPARE(Shred(file, rec.Hooks()), 0);
 
     QVERIFY(Exists(file));
     QCOMPARE(QFileInfo(file).size(), size);
@@ -378,12 +376,12 @@ void TestShredEngine::passCountZeroDeletesWithoutWriting()
     PassCount = 0;
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+    QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
     QCOMPARE(ReadAll(link), pattern);
     QCOMPARE(rec.events, QStringList({QStringLiteral("show:正在粉碎: f"), "hide", "progress:0"}));
-    QCOMPARE(rec.pumpCalls, 0);
+    QCOMPARE(rec.pumpCallsWhileWriting, 0);
 }
 
 void TestShredEngine::readOnlyFileIsShredded()
@@ -397,7 +395,7 @@ void TestShredEngine::readOnlyFileIsShredded()
     QVERIFY(!link.isEmpty());
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 1);
+    QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
     QVERIFY(IsAllZero(ReadAll(link)));
@@ -436,7 +434,7 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused()
     QCOMPARE(holder.readAll(), QByteArray("ready\n"));
 
     Recorder rec;
-    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+    QCOMPARE(Shred(file, rec.Hooks()), 0);
 
     QVERIFY(Exists(file));
     QCOMPARE(ReadAll(file), pattern);
@@ -447,7 +445,7 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused()
     holder.kill();
     QVERIFY(holder.waitForFinished());
     PassCount = 1;
-    QCOMPARE(ShredPath(file, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
     QVERIFY(!Exists(file));
 }
 
@@ -480,7 +478,7 @@ void TestShredEngine::folders()
     QCOMPARE(chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
 
     Recorder rec;
-    QCOMPARE(ShredPath(folder, rec.Hooks()), expected);
+    QCOMPARE(Shred(folder, rec.Hooks()), expected);
 
     QCOMPARE(Exists(folder), expected == 0);
     if (!content.isEmpty())
@@ -515,10 +513,10 @@ void TestShredEngine::pathWithBlanksIsUsedAsGiven()
     else
         QVERIFY(CreateFile(path, pattern));
     const QString given = prefix + path + suffix;
-    QCOMPARE(ClassifyPath(given), folder ? int(PATH_FOLDER) : int(PATH_FILE));
+    QCOMPARE(ClassifyPath(QFile::encodeName(given)), folder ? int(PATH_FOLDER) : int(PATH_FILE));
 
     Recorder rec;
-    QCOMPARE(ShredPath(given, rec.Hooks()), 0);
+    QCOMPARE(Shred(given, rec.Hooks()), 0);
 
     QVERIFY(Exists(path));
     if (!folder)
@@ -531,8 +529,8 @@ void TestShredEngine::missingPath()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Recorder rec;
-    QCOMPARE(ShredPath(dir.filePath("nothing"), rec.Hooks()), 0);
-    QCOMPARE(ShredPath(QString(), rec.Hooks()), 0);
+    QCOMPARE(Shred(dir.filePath("nothing"), rec.Hooks()), 0);
+    QCOMPARE(Shred(QString(), rec.Hooks()), 0);
     QVERIFY(rec.events.isEmpty());
 }
 
@@ -591,7 +589,7 @@ void TestShredEngine::stopBeforeBlock()
     if (trigger < 0)
         requestStop();
 
-    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+    QCOMPARE(Shred(file, rec.Hooks()), 0);
 
     QVERIFY(refilled);
     QVERIFY(Exists(file));
@@ -617,7 +615,7 @@ void TestShredEngine::stopBeforePass()
             rec.stop = true;
     };
 
-    QCOMPARE(ShredPath(file, rec.Hooks()), 0);
+    QCOMPARE(Shred(file, rec.Hooks()), 0);
 
     QVERIFY(Exists(file));
     QCOMPARE(rec.progress, QList<int>({100, 0}));
@@ -675,7 +673,7 @@ void TestShredEngine::specialEntryIsRemovedItself()
     QVERIFY(Exists(entry));
 
     Recorder rec;
-    QCOMPARE(ShredPath(entry, rec.Hooks()), 1);
+    QCOMPARE(Shred(entry, rec.Hooks()), 1);
 
     QVERIFY(!Exists(entry));
     QVERIFY(rec.events.isEmpty()); // never opened: nothing shown, nothing written
@@ -684,57 +682,11 @@ void TestShredEngine::specialEntryIsRemovedItself()
     QCOMPARE(ReadAll(targetFolder + "/inside"), pattern);
 }
 
-void TestShredEngine::longPaths_data()
+void TestShredEngine::trailingSeparatorNamesTheEntry()
 {
-    QTest::addColumn<int>("units");
-    QTest::addColumn<QChar>("fill");
-    QTest::addColumn<bool>("link");
-    QTest::addColumn<int>("expected");
-    const QChar latin(u'a');
-    const QChar han(u'密'); // one UTF-16 unit, three bytes on disk
-    QTest::newRow("259 units") << 259 << latin << false << 1;
-    QTest::newRow("260 units") << 260 << latin << false << 0;
-    QTest::newRow("300 units") << 300 << latin << false << 0;
-    QTest::newRow("259 units of Chinese") << 259 << han << false << 1;
-    QTest::newRow("260 units of Chinese") << 260 << han << false << 0;
-    QTest::newRow("link, 259 units") << 259 << latin << true << 1;
-    QTest::newRow("link, 260 units") << 260 << latin << true << 0;
-}
-
-void TestShredEngine::longPaths()
-{
-    QFETCH(int, units);
-    QFETCH(QChar, fill);
-    QFETCH(bool, link);
-    QFETCH(int, expected);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = PathOfLength(dir.path(), units, fill);
-    QCOMPARE(path.size(), units);
-    QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
-    const QByteArray pattern = Pattern(kBlock + 7);
-    const QString target = dir.filePath("target");
-    QVERIFY(CreateFile(target, pattern));
-    if (link)
-        QCOMPARE(symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
-    else
-        QVERIFY(CreateFile(path, pattern));
-
-    Recorder rec;
-    QCOMPARE(ShredPath(path, rec.Hooks()), expected);
-
-    QCOMPARE(Exists(path), expected == 0);
-    QCOMPARE(ReadAll(target), pattern);
-    if (expected == 0 && !link) {
-        QCOMPARE(ReadAll(path), pattern);
-        QCOMPARE(rec.events, kEndOfFile);
-    }
-}
-
-void TestShredEngine::trailingSeparatorNeverReachesLinkTarget()
-{
-    // The kernel resolves a final link when the name ends in '/', even for
-    // lstat and O_NOFOLLOW.
+    // "name/" is what shell completion types for a folder: the entry itself is
+    // meant. A link stays the link; the kernel would otherwise resolve it, even
+    // for lstat and O_NOFOLLOW.
     QTemporaryDir dir;
     QTemporaryDir outside;
     QVERIFY(dir.isValid() && outside.isValid());
@@ -743,25 +695,19 @@ void TestShredEngine::trailingSeparatorNeverReachesLinkTarget()
     const auto restore = qScopeGuard([&] { chmod(QFile::encodeName(outside.path()).constData(), 0755); });
     const QString link = dir.filePath("ld");
     QCOMPARE(symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(link).constData()), 0);
-    const QString file = dir.filePath("ro");
-    QVERIFY(CreateFile(file, "keep"));
-    QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
+    const QString folder = dir.filePath("d");
+    QVERIFY(QDir(dir.path()).mkdir("d"));
 
-    QCOMPARE(FileOps::Lookup(link + "/"), FileOps::EntryKind::Missing);
-    QCOMPARE(FileOps::Lookup(file + "/"), FileOps::EntryKind::Missing);
-    QCOMPARE(FileOps::Lookup(dir.path() + "/"), FileOps::EntryKind::Folder);
-    int listed = 0;
-    QVERIFY(!FileOps::ListFolder(link + "/", [&](const QString&, bool) { return ++listed, true; }));
-    QCOMPARE(listed, 0);
+    QCOMPARE(FileOps::Lookup(QFile::encodeName(link + "/")), FileOps::EntryKind::Missing);
+    QCOMPARE(FileOps::Lookup(QFile::encodeName(dir.path() + "/")), FileOps::EntryKind::Folder);
 
-    QCOMPARE(ShredPath(link + "/", Recorder().Hooks()), 0);
-    QCOMPARE(ShredPath(file + "/", Recorder().Hooks()), 0);
+    QCOMPARE(Shred(link + "//", Recorder().Hooks()), 1);
+    QCOMPARE(Shred(folder + "/", Recorder().Hooks()), 1);
 
-    QVERIFY(Exists(link));
+    QVERIFY(!Exists(link));
+    QVERIFY(!Exists(folder));
     QCOMPARE(ModeOf(outside.path()), mode_t(0555));
     QCOMPARE(ReadAll(outside.filePath("inside")), QByteArray("keep"));
-    QCOMPARE(ModeOf(file), mode_t(0444));
-    QCOMPARE(ReadAll(file), QByteArray("keep"));
 }
 
 void TestShredEngine::timeSlicedPump()

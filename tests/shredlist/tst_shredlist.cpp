@@ -17,6 +17,20 @@ namespace {
 
 const QString kFolder = QStringLiteral("目录");
 
+QByteArray N(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A row's target without identities: for the model's own behaviour.
+ListedPath Named(const QByteArray& dir, const QByteArray& name)
+{
+    ListedPath listed;
+    listed.dir = dir;
+    listed.name = name;
+    return listed;
+}
+
 void WriteFile(const QString& path, qint64 size)
 {
     QFile file(path);
@@ -42,7 +56,7 @@ QStringList Rows(const ShredList& list)
 int RowOf(const ShredList& list, const QString& path)
 {
     for (int row = 0; row < list.Count(); ++row)
-        if (list.Path(row) == path)
+        if (list.Path(row) == N(path))
             return row;
     return -1;
 }
@@ -80,9 +94,7 @@ private slots:
     void fileInUseBecomesFolderRow();
     void linkToFolderIsNotEntered();
     void fifoInWalk();
-    void pathWithoutSlash();
-    void patternLimit_data();
-    void patternLimit();
+    void relativePathIsAnchoredAtCurrentFolder();
     void busyHookNests();
     void getParentDir_data();
     void getParentDir();
@@ -101,7 +113,9 @@ void TestShredList::init()
 {
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
-    m_root = m_tmp->path();
+    // The rows show real folders: a temporary folder reached through a link
+    // would show as its target.
+    m_root = QFileInfo(m_tmp->path()).canonicalFilePath();
 }
 
 void TestShredList::cleanup()
@@ -135,13 +149,13 @@ void TestShredList::fileRowSize()
 
     ShredList list;
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
-    QCOMPARE(list.AddPathToList(path), 1);
+    QCOMPARE(list.AddPathToList(N(path)), 1);
     QCOMPARE(list.Count(), 1);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("f.bin"));
     QCOMPARE(list.Text(0, ShredList::SizeColumn), size);
     QCOMPARE(list.Text(0, ShredList::DirColumn), m_root + "/");
-    QCOMPARE(list.Path(0), path);
+    QCOMPARE(list.Path(0), N(path));
     QCOMPARE(list.data(list.index(0, ShredList::SizeColumn)).toString(), size);
 }
 
@@ -154,7 +168,7 @@ void TestShredList::postOrderWalk()
     WriteFile(d + "/z.txt", 0);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
 
     const QStringList expected = {
         "a.txt|1|" + d + "/",
@@ -183,7 +197,7 @@ void TestShredList::folderWithExtension()
     WriteFile(d + "/old.data/x", 3);
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(d), 1);
+    QCOMPARE(list.AddFolderContents(N(d)), 1);
     QCOMPARE(Rows(list), QStringList({"x|1|" + d + "/old.data/", "old.data|" + kFolder + "|" + d + "/"}));
 }
 
@@ -192,7 +206,7 @@ void TestShredList::emptyFolder()
     const QString d = m_root + "/empty";
     MakeDir(d);
     ShredList list;
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(Rows(list), QStringList({"empty|" + kFolder + "|" + m_root + "/"}));
 }
 
@@ -205,27 +219,27 @@ void TestShredList::duplicates()
     WriteFile(d + "/inside.txt", 1);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
-    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(list.AddPathToList(N(file)), 1);
+    QCOMPARE(list.AddPathToList(N(file)), 1);
     QCOMPARE(list.Count(), 1);
 
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(list.Count(), 3);
     // A new file in the folder shows that the second call walks nothing.
     WriteFile(d + "/later.txt", 1);
-    QCOMPARE(list.AddPathToList(d), 0);
+    QCOMPARE(list.AddPathToList(N(d)), 0);
     QCOMPARE(list.Count(), 3);
-    QVERIFY(list.IsPathInList(d));
-    QVERIFY(list.IsPathInList(d + "/inside.txt"));
-    QVERIFY(!list.IsPathInList(d + "/later.txt"));
+    QVERIFY(list.IsPathInList(N(d)));
+    QVERIFY(list.IsPathInList(N(d + "/inside.txt")));
+    QVERIFY(!list.IsPathInList(N(d + "/later.txt")));
 
     // A listed folder met inside a walk is walked again but keeps one row.
-    QCOMPARE(list.AddFolderContents(m_root), 1);
+    QCOMPARE(list.AddFolderContents(N(m_root)), 1);
     QCOMPARE(list.Count(), 4);
-    QVERIFY(list.IsPathInList(d + "/later.txt"));
+    QVERIFY(list.IsPathInList(N(d + "/later.txt")));
     int folderRows = 0;
     for (int row = 0; row < list.Count(); ++row)
-        folderRows += list.Path(row) == d;
+        folderRows += list.Path(row) == N(d);
     QCOMPARE(folderRows, 1);
 }
 
@@ -234,12 +248,12 @@ void TestShredList::caseSensitiveDuplicates()
     WriteFile(m_root + "/A.TXT", 1);
     WriteFile(m_root + "/a.txt", 2000);
     ShredList list;
-    QCOMPARE(list.AddPathToList(m_root + "/A.TXT"), 1);
-    QCOMPARE(list.AddPathToList(m_root + "/a.txt"), 1);
+    QCOMPARE(list.AddPathToList(N(m_root + "/A.TXT")), 1);
+    QCOMPARE(list.AddPathToList(N(m_root + "/a.txt")), 1);
     QCOMPARE(Rows(list), QStringList({"A.TXT|1|" + m_root + "/", "a.txt|2|" + m_root + "/"}));
-    QVERIFY(list.IsPathInList(m_root + "/a.txt"));
-    QVERIFY(!list.IsPathInList(m_root + "/a.TXT"));
-    QVERIFY(!list.IsPathInList(m_root + "/a.txt/"));
+    QVERIFY(list.IsPathInList(N(m_root + "/a.txt")));
+    QVERIFY(!list.IsPathInList(N(m_root + "/a.TXT")));
+    QVERIFY(!list.IsPathInList(N(m_root + "/a.txt/")));
 }
 
 void TestShredList::rowLimit()
@@ -254,24 +268,24 @@ void TestShredList::rowLimit()
     WriteFile(more + "/m2", 0);
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(big), int(ShredList::kWalkStopped));
+    QCOMPARE(list.AddFolderContents(N(big)), int(ShredList::kWalkStopped));
     QCOMPARE(list.Count(), ShredList::kRowLimit);
     for (int row = 0; row < list.Count(); ++row) {
         QCOMPARE(list.Text(row, ShredList::DirColumn), big + "/");
         QCOMPARE(list.Text(row, ShredList::SizeColumn), QStringLiteral("0"));
     }
     // Through AddPathToList the stop comes out as 0 and the folder gets no row.
-    QCOMPARE(list.AddPathToList(big), 0);
+    QCOMPARE(list.AddPathToList(N(big)), 0);
     QCOMPARE(list.Count(), ShredList::kRowLimit);
-    QVERIFY(!list.IsPathInList(big));
+    QVERIFY(!list.IsPathInList(N(big)));
 
     // Further walks stop at their first file.
-    QCOMPARE(list.AddFolderContents(more), int(ShredList::kWalkStopped));
-    QCOMPARE(list.AddPathToList(more), 0);
+    QCOMPARE(list.AddFolderContents(N(more)), int(ShredList::kWalkStopped));
+    QCOMPARE(list.AddPathToList(N(more)), 0);
     QCOMPARE(list.Count(), ShredList::kRowLimit);
 
     // The limit is not one of single paths.
-    QCOMPARE(list.AddPathToList(more + "/m1"), 1);
+    QCOMPARE(list.AddPathToList(N(more + "/m1")), 1);
     QCOMPARE(list.Count(), ShredList::kRowLimit + 1);
 }
 
@@ -289,7 +303,7 @@ void TestShredList::fileInUseBecomesFolderRow()
     QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(holder.processId(), held), 10000);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     holder.kill();
     holder.waitForFinished();
 
@@ -310,12 +324,12 @@ void TestShredList::linkToFolderIsNotEntered()
     QVERIFY(QFile::link(outside, d + "/link"));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(Rows(list), QStringList({"link|" + kFolder + "|" + d + "/", "d|" + kFolder + "|" + m_root + "/"}));
 
     // The link handed over directly is not walked either.
     ShredList direct;
-    QCOMPARE(direct.AddPathToList(d + "/link"), 1);
+    QCOMPARE(direct.AddPathToList(N(d + "/link")), 1);
     QCOMPARE(Rows(direct), QStringList({"link|" + kFolder + "|" + d + "/"}));
 }
 
@@ -327,7 +341,7 @@ void TestShredList::fifoInWalk()
     WriteFile(d + "/f.txt", 1);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     const QStringList rows = Rows(list);
     QCOMPARE(rows.size(), 3);
     QVERIFY(rows.contains("pipe|" + kFolder + "|" + d + "/"));
@@ -335,50 +349,16 @@ void TestShredList::fifoInWalk()
     QCOMPARE(rows.last(), "d|" + kFolder + "|" + m_root + "/");
 }
 
-void TestShredList::pathWithoutSlash()
+void TestShredList::relativePathIsAnchoredAtCurrentFolder()
 {
     const QString saved = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_root));
     ShredList list;
-    const int result = list.AddPathToList(QStringLiteral("missing-entry"));
+    const int result = list.AddPathToList("missing-entry");
     QDir::setCurrent(saved);
     QCOMPARE(result, 1);
-    QCOMPARE(Rows(list), QStringList({"missing-entry|" + kFolder + "|"}));
-    QCOMPARE(list.Path(0), QStringLiteral("missing-entry"));
-}
-
-void TestShredList::patternLimit_data()
-{
-    // "<folder>/*.*" is the folder's length plus 4.
-    QTest::addColumn<int>("folderUnits");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("pattern of 259 units") << 255 << 1;
-    QTest::newRow("pattern of 260 units") << 256 << 0;
-}
-
-void TestShredList::patternLimit()
-{
-    QFETCH(int, folderUnits);
-    QFETCH(int, rows);
-    // Build a folder path of exactly folderUnits units out of short components.
-    QString folder = m_root;
-    while (folder.size() + 52 < folderUnits)
-        folder += '/' + QString(50, QLatin1Char('p'));
-    folder += '/' + QString(folderUnits - folder.size() - 1, QLatin1Char('q'));
-    QCOMPARE(folder.size(), folderUnits);
-    MakeDir(folder);
-    WriteFile(folder + "/f", 1);
-
-    ShredList list;
-    QCOMPARE(list.AddFolderContents(folder), 1);
-    QCOMPARE(list.Count(), rows);
-    if (rows)
-        QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("1"));
-
-    // The same folder ending in '/' makes the same pattern.
-    ShredList slashed;
-    QCOMPARE(slashed.AddFolderContents(folder + '/'), 1);
-    QCOMPARE(slashed.Count(), rows);
+    QCOMPARE(Rows(list), QStringList({"missing-entry|" + kFolder + "|" + m_root + "/"}));
+    QCOMPARE(list.Path(0), N(m_root + "/missing-entry"));
 }
 
 void TestShredList::busyHookNests()
@@ -390,36 +370,31 @@ void TestShredList::busyHookNests()
     ShredList list;
     QList<bool> calls;
     list.SetBusyHook([&](bool busy) { calls << busy; });
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(calls, QList<bool>({true, true, true, false, false, false}));
 
     calls.clear();
-    QCOMPARE(list.AddFolderContents(m_root + "/no-such-folder"), 1);
+    QCOMPARE(list.AddFolderContents(N(m_root + "/no-such-folder")), 1);
     QCOMPARE(calls, QList<bool>({true, false}));
 }
 
 void TestShredList::getParentDir_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("parent");
-    QTest::newRow("file") << "/home/u/a.txt"
-                          << "/home/u/";
-    QTest::newRow("root entry") << "/a"
-                                << "/";
-    QTest::newRow("root") << "/"
-                          << "/";
-    QTest::newRow("trailing slash") << "/home/u/"
-                                    << "/home/u/";
-    QTest::newRow("relative") << "d/s/b.txt"
-                              << "d/s/";
-    QTest::newRow("no slash") << "a.txt" << QString();
-    QTest::newRow("empty") << QString() << QString();
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("parent");
+    QTest::newRow("file") << QByteArray("/home/u/a.txt") << QByteArray("/home/u/");
+    QTest::newRow("root entry") << QByteArray("/a") << QByteArray("/");
+    QTest::newRow("root") << QByteArray("/") << QByteArray("/");
+    QTest::newRow("trailing slash") << QByteArray("/home/u/") << QByteArray("/home/u/");
+    QTest::newRow("relative") << QByteArray("d/s/b.txt") << QByteArray("d/s/");
+    QTest::newRow("no slash") << QByteArray("a.txt") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
 void TestShredList::getParentDir()
 {
-    QFETCH(QString, path);
-    QFETCH(QString, parent);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, parent);
     QCOMPARE(ShredList::GetParentDir(path), parent);
 }
 
@@ -427,7 +402,7 @@ void TestShredList::rowDefaults()
 {
     ShredList list;
     list.SetImages(QStringLiteral("pending"), QStringLiteral("shredded"));
-    const int row = list.AppendRow("n", "1", "/x/");
+    const int row = list.AppendRow(Named("/x/", "n"), "1");
     QCOMPARE(row, 0);
     QCOMPARE(list.rowCount(), 1);
     QCOMPARE(list.columnCount(), 3);
@@ -449,8 +424,8 @@ void TestShredList::checkAndImageChanges()
 {
     ShredList list;
     list.SetImages(QStringLiteral("pending"), QStringLiteral("shredded"));
-    list.AppendRow("a", "1", "/x/");
-    list.AppendRow("b", "2", "/x/");
+    list.AppendRow(Named("/x/", "a"), "1");
+    list.AppendRow(Named("/x/", "b"), "2");
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     const QModelIndex b = list.index(1, ShredList::NameColumn);
 
@@ -473,7 +448,7 @@ void TestShredList::checkAndImageChanges()
     QCOMPARE(changed.count(), 3);
     QCOMPARE(changed.at(2).at(0).value<QModelIndex>(), b);
     // Texts stay as they were.
-    QCOMPARE(list.Path(1), QStringLiteral("/x/b"));
+    QCOMPARE(list.Path(1), QByteArray("/x/b"));
 }
 
 void TestShredList::headers()
@@ -498,8 +473,8 @@ void TestShredList::clearEmptiesIndex()
     MakeDir(d);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(file)), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(list.Count(), 2);
 
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
@@ -507,11 +482,11 @@ void TestShredList::clearEmptiesIndex()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(list.Count(), 0);
     QCOMPARE(list.rowCount(), 0);
-    QVERIFY(!list.IsPathInList(file));
-    QVERIFY(!list.IsPathInList(d));
+    QVERIFY(!list.IsPathInList(N(file)));
+    QVERIFY(!list.IsPathInList(N(d)));
 
-    QCOMPARE(list.AddPathToList(d), 1);
-    QCOMPARE(list.AddPathToList(file), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
+    QCOMPARE(list.AddPathToList(N(file)), 1);
     QCOMPARE(Rows(list), QStringList({"d|" + kFolder + "|" + m_root + "/", "f.txt|1|" + m_root + "/"}));
 }
 
@@ -524,12 +499,12 @@ void TestShredList::modelContract()
 
     ShredList list;
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(list.AddPathToList(d), 1);
+    QCOMPARE(list.AddPathToList(N(d)), 1);
     list.SetChecked(0, false);
     list.SetImage(1, ShredList::ImageShredded);
     list.SetImages(QStringLiteral("p"), QStringLiteral("s"));
     list.Clear();
-    QCOMPARE(list.AddPathToList(d + "/a.txt"), 1);
+    QCOMPARE(list.AddPathToList(N(d + "/a.txt")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestShredList)

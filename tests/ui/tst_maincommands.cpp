@@ -95,7 +95,7 @@ void TestMainCommands::addFolderAlreadyListedShowsNothing()
     QCOMPARE(dlg.List().Count(), 2);
     dlg.OnClearList(); // the status line keeps its text
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
-    dlg.AddPathToList(folder);
+    dlg.AddPathToList(QFile::encodeName(folder));
     const int rows = dlg.List().Count();
     const int boxes = MessageBox::LastShown().count;
     Choosers::SetNextFolder(folder);
@@ -115,7 +115,7 @@ void TestMainCommands::addFolderAddsItsRowLast()
     Choosers::SetNextFolder(folder);
     dlg.OnAddFolder();
     QCOMPARE(dlg.List().Count(), 4);
-    QCOMPARE(dlg.List().Path(3), folder);
+    QCOMPARE(dlg.List().Path(3), QFile::encodeName(folder));
     QCOMPARE(dlg.List().Text(3, ShredList::SizeColumn), QStringLiteral("目录"));
     QCOMPARE(dlg.List().ImageOf(3), int(ShredList::ImagePending));
     QVERIFY(dlg.List().IsChecked(3));
@@ -137,7 +137,7 @@ void TestMainCommands::addFolderAtTheRowLimitWarns()
     QCOMPARE(MessageBox::LastShown().caption, kNotice);
     QCOMPARE(MessageBox::LastShown().icon, MessageBox::Warning);
     QCOMPARE(dlg.List().Count(), 500);
-    QVERIFY(!dlg.IsPathInList(folder));
+    QVERIFY(!dlg.IsPathInList(QFile::encodeName(folder)));
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 500"));
 }
 
@@ -153,7 +153,7 @@ void TestMainCommands::dropAddsLocalItemsInOrder()
     const QStringList expected = {first, folder + "/inner.txt", folder, last};
     QStringList rows;
     for (int row = 0; row < dlg.List().Count(); ++row)
-        rows << dlg.List().Path(row);
+        rows << QFile::decodeName(dlg.List().Path(row));
     QCOMPARE(rows, expected);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待操作记录数: 4"));
 }
@@ -183,7 +183,7 @@ void TestMainCommands::dropOfLocalhostUrlListsLocalPath()
     dlg.show();
     dlg.OnDropFiles({QUrl(QStringLiteral("file://localhost") + file)});
     QCOMPARE(dlg.List().Count(), 1);
-    QCOMPARE(dlg.List().Path(0), file);
+    QCOMPARE(dlg.List().Path(0), QFile::encodeName(file));
 }
 
 void TestMainCommands::handOffAddsRowAndLeavesStatus()
@@ -202,7 +202,7 @@ void TestMainCommands::selectAllNoneAndClear()
     dlg.show();
     dlg.OnSelectAll(); // nothing to do on an empty list
     for (const char* name : {"s1", "s2", "s3"})
-        dlg.AddPathToList(WriteFile(m_dir.filePath(name), "x"));
+        dlg.AddPathToList(QFile::encodeName(WriteFile(m_dir.filePath(name), "x")));
     dlg.List().SetImage(1, ShredList::ImageShredded);
     dlg.OnSelectNone();
     for (int row = 0; row < 3; ++row)

@@ -119,7 +119,7 @@ void TestMainSetup::startPathRowsPresentAtFirstShow()
     dlg.show();
     // The set-up ran before the first paint.
     QCOMPARE(dlg.List().Count(), 4);
-    QCOMPARE(dlg.List().Path(3), dir.filePath("d"));
+    QCOMPARE(dlg.List().Path(3), QFile::encodeName(dir.filePath("d")));
     QVERIFY(dlg.StatusText().isEmpty());
     QVERIFY(dlg.Channel() && dlg.Channel()->IsListening());
 }

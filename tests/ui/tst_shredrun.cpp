@@ -123,7 +123,7 @@ QStringList TestShredRun::ListNewFiles(CAshgrindDlg& dlg, const QString& folder,
 {
     const QStringList files = MakeFiles(folder, count, size);
     for (const QString& file : files)
-        dlg.AddPathToList(file);
+        dlg.AddPathToList(QFile::encodeName(file));
     return files;
 }
 
@@ -146,7 +146,7 @@ void TestShredRun::nothingPendingShowsNothing()
     dlg.show();
     const QStringList files = MakeFiles("gate", rows, 10);
     for (const QString& file : files)
-        dlg.AddPathToList(file);
+        dlg.AddPathToList(QFile::encodeName(file));
     for (int row = 0; row < rows; ++row) {
         dlg.List().SetChecked(row, checked);
         if (shredded)
@@ -201,8 +201,8 @@ void TestShredRun::shreddedCheckedRowIsHandedAgain()
     CAshgrindDlg dlg;
     dlg.show();
     const QStringList files = MakeFiles("again", 2, 10);
-    dlg.AddPathToList(files[0]);
-    dlg.AddPathToList(files[1]);
+    dlg.AddPathToList(QFile::encodeName(files[0]));
+    dlg.AddPathToList(QFile::encodeName(files[1]));
     dlg.List().SetImage(0, ShredList::ImageShredded);
     QVERIFY(QFile::remove(files[0]));
     dlg.OnStartShred();
@@ -229,8 +229,8 @@ void TestShredRun::failedFileLeavesItAndGoesOn()
 
     CAshgrindDlg dlg;
     dlg.show();
-    dlg.AddPathToList(sparse);
-    dlg.AddPathToList(after);
+    dlg.AddPathToList(QFile::encodeName(sparse));
+    dlg.AddPathToList(QFile::encodeName(after));
     QCOMPARE(dlg.List().Text(0, ShredList::SizeColumn), QStringLiteral("4096"));
     dlg.OnStartShred();
     QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
@@ -355,7 +355,7 @@ void TestShredRun::rowAddedDuringRunStaysPending()
     const QStringList files = MakeFiles("added", 2, kBigFile);
     const QString late = WriteFile(m_dir->filePath("late.txt"), "late");
     for (const QString& file : files)
-        dlg.AddPathToList(file);
+        dlg.AddPathToList(QFile::encodeName(file));
     WhenShredding(dlg, "f1", [&dlg, late] {
         dlg.OnDropFiles({QUrl::fromLocalFile(late)});
         dlg.OnAddShredPath(QFile::encodeName(late + "-handed")); // missing: a folder row, also behind the run
@@ -373,7 +373,7 @@ void TestShredRun::controlsDisabledOnlyDuringRun()
     CAshgrindDlg dlg;
     dlg.show();
     const QStringList files = MakeFiles("controls", 1, kBigFile);
-    dlg.AddPathToList(files[0]);
+    dlg.AddPathToList(QFile::encodeName(files[0]));
     QList<int> disabled;
     QList<int> enabled;
     WhenShredding(dlg, "f1", [&] {

@@ -1,0 +1,104 @@
+#include "shred/ListedPath.h"
+
+#include <QList>
+
+namespace {
+
+QByteArray WithoutTrailingSeparators(const QByteArray& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == '/')
+        --end;
+    return path.left(end);
+}
+
+// "." and ".." taken out by reading alone: for a folder that does not exist
+// (or cannot be resolved), whose row then names nothing.
+QByteArray LexicallyClean(const QByteArray& absolutePath)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& component : absolutePath.split('/')) {
+        if (component.isEmpty() || component == ".")
+            continue;
+        if (component == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(component);
+    }
+    return '/' + kept.join('/');
+}
+
+QByteArray RealOrClean(const QByteArray& absoluteFolder)
+{
+    const QByteArray real = FileOps::RealFolder(absoluteFolder);
+    return real.isEmpty() ? LexicallyClean(absoluteFolder) : real;
+}
+
+void SplitLast(const QByteArray& absolutePath, QByteArray* folder, QByteArray* name)
+{
+    const qsizetype slash = absolutePath.lastIndexOf('/');
+    *folder = slash == 0 ? QByteArray("/") : absolutePath.left(slash);
+    *name = absolutePath.mid(slash + 1);
+}
+
+} // namespace
+
+ListedPath ResolveListedPath(const QByteArray& given, Fd* folderOut)
+{
+    ListedPath listed;
+    if (given.isEmpty() || given.contains('\0'))
+        return listed;
+    QByteArray path = given;
+    if (!path.startsWith('/')) {
+        const QByteArray current = FileOps::CurrentFolder();
+        if (current.isEmpty())
+            return listed;
+        path = current + '/' + path;
+    }
+    path = WithoutTrailingSeparators(path);
+
+    QByteArray folder;
+    QByteArray name;
+    SplitLast(path, &folder, &name);
+    if (path == "/" || name == "." || name == "..") {
+        // The folder a dot name stands for, named by its own parent.
+        const QByteArray real = RealOrClean(path);
+        if (real == "/") {
+            listed.dir = "/";
+            FileOps::EntryStatus root;
+            FileOps::StatusOfPath("/", false, &root);
+            listed.folder = listed.entry = root.identity;
+            return listed;
+        }
+        SplitLast(real, &folder, &name);
+    } else {
+        folder = RealOrClean(folder);
+    }
+    listed.dir = folder.endsWith('/') ? folder : folder + '/';
+    listed.name = name;
+
+    Fd opened = FileOps::OpenFolder(listed.dir, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus status;
+    if (FileOps::Status(opened, &status))
+        listed.folder = status.identity;
+    if (FileOps::StatusAt(opened, listed.name, &status))
+        listed.entry = status.identity;
+    if (folderOut)
+        *folderOut = std::move(opened);
+    return listed;
+}
+
+ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const QByteArray& name)
+{
+    ListedPath child;
+    const QByteArray folder = parent.Path();
+    child.dir = folder.endsWith('/') ? folder : folder + '/';
+    child.name = name;
+    child.folder = parent.entry;
+    FileOps::EntryStatus status;
+    if (FileOps::StatusAt(parentFolder, name, &status))
+        child.entry = status.identity;
+    return child;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/FileOps.h"
+
+#include <QByteArray>
+
+// What one row of the shred list names: its real folder and its own name, as
+// native bytes, and the identities of both as they were when it was listed.
+// The engine acts on that file and folder only, whatever the path names later.
+struct ListedPath
+{
+    QByteArray dir;  // the real folder it sits in, absolute, ending in '/'
+    QByteArray name; // its own name, never resolved (a link stays the link)
+    FileOps::FileIdentity folder;
+    FileOps::FileIdentity entry; // Missing when nothing of that name was there
+
+    QByteArray Path() const { return dir + name; }
+};
+
+// Reads a path as the user means it, once: trailing separators dropped (the
+// root stays "/"), a relative path anchored at the current folder, the folder
+// part made real (links, "." and ".." resolved), the last name kept as given;
+// a last name of "." or ".." is the folder it stands for. Then records the
+// identities. When folder is given it receives the opened folder (a reference).
+ListedPath ResolveListedPath(const QByteArray& given, Fd* folder = nullptr);
+
+// A path of one folder's entry met while walking that folder.
+ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const QByteArray& name);
