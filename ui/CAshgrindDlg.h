@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class InstanceServer;
 class QLabel;
 
@@ -86,6 +88,10 @@ public:
     QWidget* Control(int id) const;
     QString StatusText() const;
     InstanceServer* Channel() const { return m_instanceServer; }
+    // Test seam: called each time a run turns the event loop (before each
+    // block), after the loop's own events. Handlers run from here as they
+    // would from a click at that moment.
+    void SetPumpHook(std::function<void()> hook) { m_pumpHook = std::move(hook); }
 
 signals:
     // Emitted when a run has shown its summary (tests wait for it).
@@ -129,6 +135,7 @@ private:
 
     ShredList m_shredList;
     TimeSlicedPump m_pump; // keeps the window alive during a run
+    std::function<void()> m_pumpHook;
     QLabel* m_statusText = nullptr;
     InstanceServer* m_instanceServer = nullptr;
     bool m_initialised = false;

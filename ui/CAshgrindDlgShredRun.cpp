@@ -17,7 +17,11 @@ int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
 int CAshgrindDlg::ShredPath(const ListedPath& target)
 {
     ShredHooks hooks;
-    hooks.pump = [this] { m_pump(); };
+    hooks.pump = [this] {
+        m_pump();
+        if (m_pumpHook)
+            m_pumpHook();
+    };
     hooks.stopRequested = [this] { return m_bStop != 0; };
     hooks.showStatus = [this](const QString& text) {
         m_statusText->show();

@@ -34,19 +34,17 @@ QString Summary(int total, int shredded)
     return QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.").arg(total).arg(shredded);
 }
 
-// Runs action once, from inside the run's event pumping, as soon as the
-// status line names the given file.
+// Runs action once, from inside the run's event pumping, at the first turn
+// after the status line names the given file: the same moment on any disk.
 void WhenShredding(CAshgrindDlg& dlg, const QString& name, std::function<void()> action)
 {
-    auto* timer = new QTimer(&dlg);
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, &dlg, [&dlg, timer, name, action] {
-        if (dlg.IsShredding() && dlg.StatusText() == QStringLiteral("正在粉碎: ") + name) {
-            timer->stop();
+    auto done = std::make_shared<bool>(false);
+    dlg.SetPumpHook([&dlg, name, action, done] {
+        if (!*done && dlg.IsShredding() && dlg.StatusText() == QStringLiteral("正在粉碎: ") + name) {
+            *done = true;
             action();
         }
     });
-    timer->start();
 }
 
 } // namespace
