@@ -4,6 +4,8 @@
 function(ashgrind_add_test)
     cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    # Shared helpers live in tests/common/.
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(T_GUI)
         target_link_libraries(${T_NAME} PRIVATE ashgrind_widgets Qt6::Test ${T_LIBS})
     else()

@@ -5,11 +5,15 @@
 
 #include "TestFiles.h"
 
-#include <QFile>
 #include <QAbstractButton>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,8 @@ private slots:
     void dropIgnoresNonLocalUrls_data();
     void dropIgnoresNonLocalUrls();
     void dropOfLocalhostUrlListsLocalPath();
+    void dropOfNameThatIsNotUtf8();
+    void guardedPlacesWarnAndTheRestIsListed();
     void handOffAddsRowAndLeavesStatus();
     void selectAllNoneAndClear();
     void exitOutsideRunAccepts();
@@ -184,6 +190,54 @@ void TestMainCommands::dropOfLocalhostUrlListsLocalPath()
     dlg.OnDropFiles({QUrl(QStringLiteral("file://localhost") + file)});
     QCOMPARE(dlg.List().Count(), 1);
     QCOMPARE(dlg.List().Path(0), QFile::encodeName(file));
+}
+
+void TestMainCommands::dropOfNameThatIsNotUtf8()
+{
+    const QByteArray file = QFile::encodeName(m_dir.path()) + "/caf\xE9.txt";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    CAshgrindDlg dlg;
+    dlg.show();
+    // What a file manager drops: the name's bytes percent-encoded.
+    dlg.OnDropFiles({QUrl::fromEncoded("file://" + file.toPercentEncoding("/"))});
+    QCOMPARE(dlg.List().Count(), 1);
+    QCOMPARE(dlg.List().Path(0), file);
+    ::unlink(file.constData());
+}
+
+void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
+{
+    const QString home = m_dir.filePath("home");
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    QList<MessageBox::Shown> boxes;
+    MessageBox::SetAnswerer([&](const MessageBox::Shown& shown) {
+        boxes << shown;
+        return int(MessageBox::IDOK);
+    });
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        initTestCase();
+    });
+    const QString good = WriteFile(m_dir.filePath("good.txt"), "g");
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(home), QUrl::fromLocalFile(good)});
+    dlg.OnAddShredPath(QFile::encodeName(home) + "/.");
+
+    QCOMPARE(dlg.List().Count(), 1);
+    QCOMPARE(dlg.List().Path(0), QFile::encodeName(good));
+    QCOMPARE(boxes.size(), 3);
+    const QStringList named = {QStringLiteral("/"), home, home};
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i].caption, kNotice);
+        QCOMPARE(boxes[i].icon, MessageBox::Warning);
+        QVERIFY2(boxes[i].text.startsWith(u'“' + named[i] + u'”'), qPrintable(boxes[i].text));
+    }
 }
 
 void TestMainCommands::handOffAddsRowAndLeavesStatus()

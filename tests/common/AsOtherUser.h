@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cerrno>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The suites run as root, where every permission check passes. A permission
+// case runs here instead: in a forked child that has dropped to another user
+// for good. The child's result is its exit code (0 to 99); -1 when it could not
+// run or did not end normally.
+constexpr uid_t kOtherUser = 65534;
+
+inline int RunAsOtherUser(const std::function<int()>& body, uid_t uid = kOtherUser)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::alarm(120);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 || ::getuid() != uid)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,200 @@
+// How a path given by the user becomes a row: canonical folders, the last name
+// kept, and the places that are never listed.
+#include "platform/FileOps.h"
+#include "shred/ShredList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFolder = QStringLiteral("目录");
+
+bool MakeFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+}
+
+bool MakeDir(const QByteArray& path)
+{
+    return QDir().mkpath(QFile::decodeName(path));
+}
+
+// The rows as "name|size|dir", in list order.
+QStringList Rows(const ShredList& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.Count(); ++row)
+        rows << list.Text(row, ShredList::NameColumn) + u'|' + list.Text(row, ShredList::SizeColumn) + u'|' +
+                    list.Text(row, ShredList::DirColumn);
+    return rows;
+}
+
+} // namespace
+
+class TestListedPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void canonicalRows_data();
+    void canonicalRows();
+    void guardedPlacesAreNeverListed_data();
+    void guardedPlacesAreNeverListed();
+    void guardedPlaceInsideAWalkIsSkipped();
+
+private:
+    QTemporaryDir* m_tmp = nullptr;
+    QByteArray m_root; // real path of the temporary folder
+    QByteArray m_savedHome;
+    QString m_savedCurrent;
+};
+
+void TestListedPath::init()
+{
+    m_tmp = new QTemporaryDir;
+    QVERIFY(m_tmp->isValid());
+    m_root = FileOps::RealFolder(QFile::encodeName(m_tmp->path()));
+    m_savedHome = qgetenv("HOME");
+    m_savedCurrent = QDir::currentPath();
+    // A throwaway home: nothing here ever lists the real one.
+    QVERIFY(MakeDir(m_root + "/home/user/sub"));
+    qputenv("HOME", m_root + "/home/user");
+}
+
+void TestListedPath::cleanup()
+{
+    QDir::setCurrent(m_savedCurrent);
+    qputenv("HOME", m_savedHome);
+    delete m_tmp;
+    m_tmp = nullptr;
+}
+
+void TestListedPath::canonicalRows_data()
+{
+    // Run from <root>/a, which holds the folder d (with file f), the file x
+    // beside a, and the link ld -> d.
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QStringList>("rows");
+    const QString d = QStringLiteral("d|") + kFolder + QStringLiteral("|<root>/a/");
+    const QString f = QStringLiteral("f|1|<root>/a/d/");
+    QTest::newRow("dir/") << QByteArray("d/") << QStringList{f, d};
+    QTest::newRow("dir//") << QByteArray("d//") << QStringList{f, d};
+    QTest::newRow("absolute dir/") << QByteArray("<root>/a/d/") << QStringList{f, d};
+    const QString ld = "ld|" + kFolder + "|<root>/a/";
+    QTest::newRow(".") << QByteArray(".") << QStringList{f, d, ld, "a|" + kFolder + "|<root>/"};
+    QTest::newRow("./") << QByteArray("./") << QStringList{f, d, ld, "a|" + kFolder + "|<root>/"};
+    QTest::newRow("d/.") << QByteArray("d/.") << QStringList{f, d};
+    QTest::newRow("../x") << QByteArray("../x") << QStringList{"x|1|<root>/"};
+    QTest::newRow("./d/../d/f") << QByteArray("./d/../d/f") << QStringList{f};
+    QTest::newRow("through a link to the folder") << QByteArray("ld/f") << QStringList{f};
+    QTest::newRow("the link itself stays the link") << QByteArray("ld/") << QStringList{ld};
+    QTest::newRow("missing folder, cleaned by reading") << QByteArray("gone/../gone2/./n")
+                                                         << QStringList{"n|" + kFolder + "|<root>/a/gone2/"};
+}
+
+void TestListedPath::canonicalRows()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QStringList, rows);
+    QVERIFY(MakeDir(m_root + "/a/d"));
+    QVERIFY(MakeFile(m_root + "/a/d/f"));
+    QVERIFY(MakeFile(m_root + "/x"));
+    QCOMPARE(::symlink("d", (m_root + "/a/ld").constData()), 0);
+    QVERIFY(QDir::setCurrent(QFile::decodeName(m_root + "/a")));
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(given.replace("<root>", m_root)), 1);
+    // The walk meets entries in the file system's order; the folder given
+    // always comes last.
+    rows.replaceInStrings(QStringLiteral("<root>"), QFile::decodeName(m_root));
+    const QStringList actual = Rows(list);
+    QCOMPARE(QSet<QString>(actual.begin(), actual.end()), QSet<QString>(rows.begin(), rows.end()));
+    QCOMPARE(actual.size(), rows.size());
+    QCOMPARE(actual.last(), rows.last());
+    for (int row = 0; row < list.Count(); ++row) {
+        const QByteArray dir = list.Listed(row).dir;
+        QVERIFY2(!dir.contains("/./") && !dir.contains("/../") && !dir.contains("//"), dir.constData());
+    }
+}
+
+void TestListedPath::guardedPlacesAreNeverListed_data()
+{
+    // "<home>" is the throwaway home, <root>/home/user.
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("the root") << QByteArray("/") << false;
+    QTest::newRow("the root, named oddly") << QByteArray("//.//") << false;
+    QTest::newRow("home") << QByteArray("<home>") << false;
+    QTest::newRow("home/") << QByteArray("<home>/") << false;
+    QTest::newRow("home/.") << QByteArray("<home>/.") << false;
+    QTest::newRow("home through its sub-folder") << QByteArray("<home>/sub/..") << false;
+    QTest::newRow("the folder holding home") << QByteArray("<home>/..") << false;
+    QTest::newRow("a folder further up") << QByteArray("<root>") << false;
+    QTest::newRow("/etc") << QByteArray("/etc") << false;
+    QTest::newRow("/usr/") << QByteArray("/usr/") << false;
+    QTest::newRow("/var") << QByteArray("/var") << false;
+    QTest::newRow("a file in home") << QByteArray("<home>/sub/file") << true;
+    QTest::newRow("a folder in home") << QByteArray("<home>/sub") << true;
+}
+
+void TestListedPath::guardedPlacesAreNeverListed()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(bool, listed);
+    QVERIFY(MakeFile(m_root + "/home/user/sub/file"));
+    given.replace("<home>", m_root + "/home/user").replace("<root>", m_root);
+
+    ShredList list;
+    QList<QByteArray> refused;
+    list.SetRefusedHook([&](const QByteArray& path) { refused << path; });
+    const int added = list.AddPathToList(given);
+
+    if (listed) {
+        QCOMPARE(added, 1);
+        QVERIFY(list.Count() > 0);
+        QVERIFY(refused.isEmpty());
+    } else {
+        QCOMPARE(added, 0);
+        QCOMPARE(list.Count(), 0);
+        QCOMPARE(refused.size(), 1);
+        // The box names the place as it really is.
+        QVERIFY(!refused.first().contains("/.."));
+        // The add-folder command asks the same question.
+        QCOMPARE(list.AddFolderContents(given), int(ShredList::kRefused));
+        QCOMPARE(list.Count(), 0);
+    }
+}
+
+void TestListedPath::guardedPlaceInsideAWalkIsSkipped()
+{
+    // The home folder mounted again inside a listed folder is still the home
+    // folder: the walk leaves it out, and lists the rest.
+    const QByteArray box = m_root + "/box";
+    QVERIFY(MakeDir(box + "/mnt"));
+    QVERIFY(MakeFile(box + "/other"));
+    QVERIFY(MakeFile(m_root + "/home/user/sub/file"));
+    if (::mount((m_root + "/home/user").constData(), (box + "/mnt").constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("bind mounts need root");
+    const auto unmount = qScopeGuard([&] { ::umount2((box + "/mnt").constData(), MNT_DETACH); });
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(box), 1);
+    QCOMPARE(Rows(list), QStringList({"other|1|" + QFile::decodeName(box) + "/",
+                                      "box|" + kFolder + "|" + QFile::decodeName(m_root) + "/"}));
+}
+
+QTEST_GUILESS_MAIN(TestListedPath)
+#include "tst_listedpath.moc"
