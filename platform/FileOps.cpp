@@ -1,6 +1,6 @@
 #include "platform/FileOps.h"
 
-#include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <mutex>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -78,26 +81,62 @@ Fd OpenFolderByComponents(const QByteArray& absolutePath, FolderUse use)
     return Fd(::openat(current.Get(), ".", FolderFlags(use)));
 }
 
-// Kernel file systems that report tmpfs's or ramfs's magic number: devtmpfs
-// does. Told apart by their device numbers in the mount table.
+// devtmpfs reports tmpfs's (or ramfs's) magic number: it is told apart by its
+// device numbers in the mount table. The table is read again only when it has
+// changed, which the kernel signals on an open descriptor of it.
+class DevtmpfsDevices
+{
+public:
+    bool Contains(dev_t device)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_table) {
+            m_table = Fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+            m_stale = true;
+        }
+        pollfd changed{m_table.Get(), POLLPRI, 0};
+        if (m_table && ::poll(&changed, 1, 0) > 0)
+            m_stale = true;
+        if (m_stale)
+            Reload();
+        return m_devices.contains(device);
+    }
+
+private:
+    void Reload()
+    {
+        m_devices.clear();
+        m_stale = !m_table;
+        if (!m_table || ::lseek(m_table.Get(), 0, SEEK_SET) != 0)
+            return;
+        QByteArray text;
+        char buffer[8192];
+        ssize_t got;
+        while ((got = ::read(m_table.Get(), buffer, sizeof buffer)) > 0)
+            text.append(buffer, got);
+        // "<id> <parent> <major>:<minor> <root> <mount point> <options> [tags] - <type> ..."
+        for (const QByteArray& line : text.split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const qsizetype separator = fields.indexOf("-");
+            if (fields.size() < 3 || separator < 0 || separator + 1 >= fields.size() ||
+                fields.at(separator + 1) != "devtmpfs")
+                continue;
+            const QList<QByteArray> numbers = fields.at(2).split(':');
+            if (numbers.size() == 2)
+                m_devices.insert(makedev(numbers[0].toUInt(), numbers[1].toUInt()));
+        }
+    }
+
+    std::mutex m_mutex;
+    Fd m_table;
+    bool m_stale = true;
+    QSet<dev_t> m_devices;
+};
+
 bool IsDevtmpfsDevice(dev_t device)
 {
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    // "<id> <parent> <major>:<minor> <root> <mount point> <options> [tags] - <type> ..."
-    while (!mounts.atEnd()) {
-        const QList<QByteArray> fields = mounts.readLine().trimmed().split(' ');
-        const qsizetype separator = fields.indexOf("-");
-        if (fields.size() < 3 || separator < 0 || separator + 1 >= fields.size())
-            continue;
-        if (fields.at(separator + 1) != "devtmpfs")
-            continue;
-        const QList<QByteArray> numbers = fields.at(2).split(':');
-        if (numbers.size() == 2 && makedev(numbers[0].toUInt(), numbers[1].toUInt()) == device)
-            return true;
-    }
-    return false;
+    static DevtmpfsDevices devices;
+    return devices.Contains(device);
 }
 
 } // namespace
@@ -140,6 +179,15 @@ QByteArray CurrentFolder()
 {
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray();
+}
+
+QByteArray HomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray("/");
 }
 
 QByteArray RealFolder(const QByteArray& path)

@@ -56,6 +56,8 @@ bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
 
 // The current folder's absolute path; empty when it cannot be had.
 QByteArray CurrentFolder();
+// The user's home folder: $HOME, else the user database's entry, else "/".
+QByteArray HomeFolder();
 // The real absolute path of a folder (links, "." and ".." resolved, as the
 // kernel resolves them); empty when it does not resolve to a folder.
 QByteArray RealFolder(const QByteArray& path);

@@ -2,8 +2,6 @@
 
 #include "platform/NativePath.h"
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,15 +25,6 @@ public:
 private:
     const std::function<void(bool)>& m_hook;
 };
-
-QByteArray HomeFolder()
-{
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return home;
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray("/");
-}
 
 } // namespace
 
@@ -123,7 +112,7 @@ void ShredList::Clear()
 const GuardedPlaces& ShredList::Guarded()
 {
     if (!m_guarded)
-        m_guarded.emplace(HomeFolder());
+        m_guarded.emplace(FileOps::HomeFolder());
     return *m_guarded;
 }
 
