@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QStringList>
 
 namespace SkinFonts {
 
@@ -15,7 +16,14 @@ constexpr int kProbePixels = 1000;
 void InsertSubstitutions()
 {
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+    // Chinese text in "Verdana" (names, folders, the header's captions) needs
+    // a face of its own. Qt draws the Ming face's bitmap strikes only with
+    // antialiasing off, and its outlines' thin strokes turn light grey at
+    // 11-13 px; this Hei face, made for screens at small sizes, is as dark as
+    // the Latin text beside it. Named here, so that no other CJK face on the
+    // machine decides.
+    QFont::insertSubstitutions(QStringLiteral("Verdana"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
 }
 
 QFont FromCellHeight(const QString& family, int cellHeight)
