@@ -4,6 +4,7 @@
 #include "res/ResourceIds.h"
 #include "settings/COptionDlg.h"
 #include "settings/ShellMenu.h"
+#include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
 #include <QDebug>
@@ -26,10 +27,7 @@ CAshgrindApp::~CAshgrindApp() = default;
 
 bool CAshgrindApp::InitInstance()
 {
-    // The dialogs name the faces they were designed with; these are the
-    // installed stand-ins.
-    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+    SkinFonts::InsertSubstitutions();
 
     // Qt's own texts (standard buttons, choosers) in Chinese; without the file
     // they stay English.

@@ -4,6 +4,8 @@
 #   docs/options.png   the options dialog over it
 #   docs/running.png   a shred run in progress
 # Usage: docs/screenshots.sh [path to ashgrind]   (needs xvfb-run, xdotool, ImageMagick)
+# Only the fonts that scripts/setup installs are seen, so the pictures show what
+# a fresh install renders, whatever else this machine has.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${1:-$root/build/ashgrind}"
@@ -20,6 +22,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+FONTCONFIG_FILE="$("$root/scripts/setup-fonts-only" "$work/fontconfig")"
+export FONTCONFIG_FILE
 
 wait_window() {
     for _ in $(seq 1 100); do

@@ -1,5 +1,6 @@
 #include "skin/CSkinHeaderCtrl.h"
 
+#include "skin/SkinFonts.h"
 #include "skin/SkinPiece.h"
 
 #include <QAbstractItemModel>
@@ -30,12 +31,7 @@ void TileMiddle(QPainter& painter, int x, int end)
         painter.drawTiledPixmap(QRect(x, 0, end - x, std::min(middle.height(), kMaxPieceHeight)), middle);
 }
 
-QFont CaptionFont()
-{
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(13);
-    return font;
-}
+constexpr int kCaptionCellHeight = 13; // pixels, ascent plus descent
 
 } // namespace
 
@@ -47,6 +43,11 @@ CSkinHeaderCtrl::CSkinHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     // Every paint covers the whole header, so no background erase.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QFont CSkinHeaderCtrl::CaptionFont()
+{
+    return SkinFonts::FromCellHeight(QStringLiteral("Verdana"), kCaptionCellHeight);
 }
 
 void CSkinHeaderCtrl::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHeaderView>
 
 // The shred list's header, drawn from bitmap pieces over the skin's fill with
@@ -10,6 +11,9 @@ class CSkinHeaderCtrl : public QHeaderView
     Q_OBJECT
 public:
     explicit CSkinHeaderCtrl(QWidget* parent = nullptr);
+
+    // "Verdana" with a 13-px cell, made afresh for every paint.
+    static QFont CaptionFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

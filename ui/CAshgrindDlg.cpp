@@ -4,6 +4,7 @@
 #include "platform/NativePath.h"
 #include "platform/gui/DialogUnits.h"
 #include "res/ResourceIds.h"
+#include "skin/SkinFonts.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QApplication>
@@ -188,8 +189,8 @@ bool CAshgrindDlg::OnInitDialog()
     m_listFiles.SetBkColor(QColor::fromRgb(kListBackground));
     m_listFiles.SetTextColor(QColor::fromRgb(kListText));
 
-    m_fontList = QFont(QStringLiteral("Verdana"));
-    m_fontList.setPixelSize(13);
+    // A 13-px cell: a positive height, not an em.
+    m_fontList = SkinFonts::FromCellHeight(QStringLiteral("Verdana"), 13);
     m_listFiles.setFont(m_fontList);
 
     m_shredList.setHeaderData(ShredList::NameColumn, Qt::Horizontal, kColumnName);

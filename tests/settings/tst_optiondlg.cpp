@@ -3,6 +3,7 @@
 #include "settings/COptionDlg.h"
 #include "settings/ShellMenu.h"
 #include "shred/PassCount.h"
+#include "skin/SkinFonts.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -72,6 +73,7 @@ private:
 
 void TestOptionDlg::initTestCase()
 {
+    SkinFonts::InsertSubstitutions();
     m_defaultHook = COptionDlg::SetShellMenuHook;
     QVERIFY(m_defaultHook);
     // Every box is answered at once; LastShown tells what it said.

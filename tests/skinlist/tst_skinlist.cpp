@@ -5,6 +5,7 @@
 #include "skin/CSkinHorizontalScrollbar.h"
 #include "skin/CSkinListCtrl.h"
 #include "skin/CSkinVerticleScrollbar.h"
+#include "skin/SkinFonts.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ int ExpectedThumb(int n, int pos, int limit, bool vertical)
 }
 
 // A list set up as the main dialog sets it up, inside a parent of the
-// dialog's size: painted bars, colours, Verdana 13 px, the three columns.
+// dialog's size: painted bars, colours, Verdana with a 13-px cell, the three columns.
 struct ListFixture
 {
     explicit ListFixture(int rows, int dirColumnWidth = -1)
@@ -69,9 +70,7 @@ struct ListFixture
         list->CreateSkinScrollbars();
         list->SetBkColor(QColor(237, 241, 250));
         list->SetTextColor(kTextColour);
-        QFont font(QStringLiteral("Verdana"));
-        font.setPixelSize(13);
-        list->setFont(font);
+        list->setFont(SkinFonts::FromCellHeight(QStringLiteral("Verdana"), 13));
         model.setColumnCount(3);
         model.setHorizontalHeaderLabels(kCaptions);
         SetRows(rows);
@@ -237,7 +236,7 @@ private slots:
 void TestSkinList::initTestCase()
 {
     Q_INIT_RESOURCE(resources);
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+    SkinFonts::InsertSubstitutions();
 }
 
 void TestSkinList::barsPlacedBesideTheList()
@@ -748,8 +747,7 @@ void TestSkinList::narrowColumnCaptionElided()
     header->resizeSection(section, width);
     QCOMPARE(header->sectionSize(section), width);
 
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(13);
+    const QFont font = CSkinHeaderCtrl::CaptionFont();
     const QString caption = kCaptions[section];
     const QString elided = QFontMetrics(font).elidedText(caption, Qt::ElideRight, width);
     QVERIFY2(elided != caption && elided.endsWith(QChar(0x2026)), qPrintable(elided));

@@ -1,6 +1,7 @@
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
 #include "shred/ShredList.h"
+#include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
 #include "TestFiles.h"
@@ -54,6 +55,7 @@ void TestMainCommands::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    SkinFonts::InsertSubstitutions();
     // A box that nobody answered would wait forever: every box here is
     // answered OK unless a test says otherwise.
     MessageBox::SetAnswerer([](const MessageBox::Shown& shown) {

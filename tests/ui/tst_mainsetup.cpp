@@ -1,6 +1,7 @@
 #include "platform/InstanceChannel.h"
 #include "shred/ShredList.h"
 #include "skin/CSkinListCtrl.h"
+#include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
 #include "TestFiles.h"
@@ -34,6 +35,7 @@ void TestMainSetup::initTestCase()
     // A private channel folder, so the dialog never meets a real running instance.
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    SkinFonts::InsertSubstitutions();
 }
 
 void TestMainSetup::controlsSitOnTheTemplate_data()

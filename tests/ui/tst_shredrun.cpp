@@ -1,6 +1,7 @@
 #include "platform/gui/MessageBox.h"
 #include "shred/PassCount.h"
 #include "shred/ShredList.h"
+#include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
 #include "TestFiles.h"
@@ -85,6 +86,7 @@ void TestShredRun::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    SkinFonts::InsertSubstitutions();
     MessageBox::SetAnswerer([this](const MessageBox::Shown& shown) {
         if (shown.text == kConfirmShred)
             return m_confirmAnswer;
