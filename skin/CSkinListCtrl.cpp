@@ -3,13 +3,52 @@
 #include "skin/CSkinHeaderCtrl.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kBarThickness = 12;
+
+// Paints each cell as a report list does: no focus cue, and a selected row as
+// a plain one in the selection's colours, so its background stays flat and
+// its row image untinted.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    RowDelegate(const QColor& selectedText, const QColor& selectedBack, QObject* parent)
+        : QStyledItemDelegate(parent), m_selectedText(selectedText), m_selectedBack(selectedBack)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        if (cell.state & QStyle::State_Selected) {
+            cell.state &= ~QStyle::State_Selected;
+            painter->fillRect(cell.rect, m_selectedBack);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                cell.palette.setColor(group, QPalette::Text, m_selectedText);
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+
+private:
+    QColor m_selectedText;
+    QColor m_selectedBack;
+};
+
+bool IsMoveKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+           key == Qt::Key_Home || key == Qt::Key_End;
+}
 
 // A rectangle from its four edges, right and bottom exclusive.
 QRect FromEdges(int left, int top, int right, int bottom)
@@ -22,12 +61,17 @@ QRect FromEdges(int left, int top, int right, int bottom)
 CSkinListCtrl::CSkinListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CSkinHeaderCtrl(this))
 {
     setHeader(m_header);
+    // QTreeView pins its first column in place; in a report list every
+    // column can be dragged, to the front too.
+    m_header->setFirstSectionMovable(true);
 
-    // Report view: flat rows of equal height, whole rows selected.
+    // Report view: flat rows of equal height, whole rows selected, no focus
+    // frame around the current row.
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    setAllColumnsShowFocus(false);
+    setItemDelegate(new RowDelegate(m_crSelectedText, m_crSelectedBack, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -165,7 +209,12 @@ void CSkinListCtrl::wheelEvent(QWheelEvent* event)
 void CSkinListCtrl::keyPressEvent(QKeyEvent* event)
 {
     SyncBars();
+    const QModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
+    // A move key brings the current row into view even when it stays the
+    // current row (Home on the first row after scrolling away with the bars).
+    if (IsMoveKey(event->key()) && before.isValid() && currentIndex() == before)
+        scrollTo(before);
 }
 
 void CSkinListCtrl::keyReleaseEvent(QKeyEvent* event)
@@ -178,5 +227,8 @@ void CSkinListCtrl::updateGeometries()
 {
     // Ranges change here (rows added, columns resized): the thumbs follow.
     QTreeView::updateGeometries();
+    // A line to the side is one character of the list's font, not Qt's third
+    // of the view.
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
     SyncBars();
 }

@@ -185,15 +185,19 @@ int Along(const ListFixture& f, bool vertical, Spot spot)
     return 0;
 }
 
-int Delta(const QScrollBar* own, Outcome outcome)
+// A line is a row down and one character of the list's font to the side, as
+// in a report list; a page is the view.
+int Delta(const ListFixture& f, bool vertical, Outcome outcome)
 {
+    const QScrollBar* own = f.Own(vertical);
+    const int line = vertical ? 1 : f.list->fontMetrics().averageCharWidth();
     switch (outcome) {
     case Nothing:
         return 0;
     case LineBack:
-        return -own->singleStep();
+        return -line;
     case LineForward:
-        return own->singleStep();
+        return line;
     case PageBack:
         return -own->pageStep();
     case PageForward:
@@ -223,6 +227,8 @@ private slots:
     void thumbDragScrolls();
     void wheelAndKeysMoveThumb_data();
     void wheelAndKeysMoveThumb();
+    void moveKeyBringsCurrentRowBack_data();
+    void moveKeyBringsCurrentRowBack();
     void barsDrawnFromPieces_data();
     void barsDrawnFromPieces();
     void selectedRowColours_data();
@@ -383,12 +389,12 @@ void TestSkinList::pressAndRelease()
     const QPoint release = ListFixture::At(vertical, Along(f, vertical, Spot(releaseAt)), releaseAcross);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, release);
 
-    QCOMPARE(own->value(), start + Delta(own, Outcome(outcome)));
+    QCOMPARE(own->value(), start + Delta(f, vertical, Outcome(outcome)));
     QCOMPARE(f.Thumb(vertical), f.SyncedThumb(vertical));
     QVERIFY(!f.AnyHeld(vertical));
     QVERIFY(!f.AnyTimer(vertical));
     QTest::qWait(400); // no timer left to step later
-    QCOMPARE(own->value(), start + Delta(own, Outcome(outcome)));
+    QCOMPARE(own->value(), start + Delta(f, vertical, Outcome(outcome)));
 }
 
 void TestSkinList::holdingAnArrowRepeats_data()
@@ -531,6 +537,37 @@ void TestSkinList::wheelAndKeysMoveThumb()
     }
 }
 
+void TestSkinList::moveKeyBringsCurrentRowBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("currentFirst"); // else the current row is the last
+    QTest::newRow("Home on the first row") << int(Qt::Key_Home) << true;
+    QTest::newRow("Up on the first row") << int(Qt::Key_Up) << true;
+    QTest::newRow("End on the last row") << int(Qt::Key_End) << false;
+    QTest::newRow("Down on the last row") << int(Qt::Key_Down) << false;
+}
+
+// The current row stays where it is, but the bars had scrolled it out of
+// view: the key brings it back, as a report list does.
+void TestSkinList::moveKeyBringsCurrentRowBack()
+{
+    QFETCH(int, key);
+    QFETCH(bool, currentFirst);
+    ListFixture f(200);
+    QScrollBar* own = f.Own(true);
+    const int row = currentFirst ? 0 : f.model.rowCount() - 1;
+    f.list->setCurrentIndex(f.model.index(row, 0));
+    own->setValue(currentFirst ? own->maximum() / 2 : 0);
+    f.Settle();
+    const QRect view = f.list->viewport()->rect();
+    QVERIFY(!view.intersects(f.list->visualRect(f.model.index(row, 0))));
+
+    QTest::keyClick(f.list, Qt::Key(key));
+    QCOMPARE(f.list->currentIndex().row(), row);
+    QCOMPARE(own->value(), currentFirst ? 0 : own->maximum());
+    QVERIFY(view.contains(f.list->visualRect(f.model.index(row, 0))));
+}
+
 void TestSkinList::barsDrawnFromPieces_data()
 {
     QTest::addColumn<bool>("vertical");
@@ -580,25 +617,25 @@ void TestSkinList::barsDrawnFromPieces()
 void TestSkinList::selectedRowColours_data()
 {
     QTest::addColumn<QString>("focus");
-    // While the list has the focus the style marks its current row with a
-    // faint focus cue, as the platform's focus rectangle would; that row is
-    // then checked loosely and the other selected row exactly.
-    QTest::addColumn<bool>("currentRowExact");
-    QTest::newRow("list has the focus") << QStringLiteral("list") << false;
-    QTest::newRow("another control has the focus") << QStringLiteral("other control") << true;
-    QTest::newRow("window inactive") << QStringLiteral("other window") << true;
+    QTest::newRow("list has the focus") << QStringLiteral("list");
+    QTest::newRow("another control has the focus") << QStringLiteral("other control");
+    QTest::newRow("window inactive") << QStringLiteral("other window");
 }
 
-// Selected rows: light grey text on slate blue whatever has the focus; other
-// rows in the dialog's text colour on the body fill; the selection survives.
+// Selected rows: light grey text on flat slate blue whatever has the focus,
+// the current row too, with their row images untinted; other rows in the
+// dialog's text colour on the body fill, without a focus frame; the selection
+// survives.
 void TestSkinList::selectedRowColours()
 {
     QFETCH(QString, focus);
-    QFETCH(bool, currentRowExact);
     ListFixture f(20);
     QFont font = f.list->font();
     font.setStyleStrategy(QFont::NoAntialias); // text pixels in the pen's exact colour
     f.list->setFont(font);
+    const QImage image = Piece(IDB_ROW_PENDING);
+    for (int row = 0; row < f.model.rowCount(); ++row)
+        f.model.setData(f.model.index(row, 0), QPixmap::fromImage(image), Qt::DecorationRole);
     auto* edit = new QLineEdit(&f.parent);
     edit->setGeometry(300, 20, 100, 20);
     edit->show();
@@ -607,7 +644,7 @@ void TestSkinList::selectedRowColours()
     edit->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit->hasFocus());
 
-    // Rows 2 and 3 selected, 3 the current row; row 5 not selected.
+    // Rows 2 and 3 selected, 3 the current row; rows 5 and 6 not selected.
     QItemSelectionModel* selection = f.list->selectionModel();
     selection->select(f.model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->setCurrentIndex(f.model.index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -627,37 +664,56 @@ void TestSkinList::selectedRowColours()
     }
     f.Settle();
 
-    const QImage body = Grab(f.list->viewport());
+    QImage body = Grab(f.list->viewport());
     auto row = [&](int r) {
         const QRect cell = f.list->visualRect(f.model.index(r, 0));
         return QRect(0, cell.top(), body.width(), cell.height());
+    };
+    // The row image drawn pixel for pixel somewhere in the row's first cell.
+    auto imageDrawn = [&](int r) {
+        const QRect cell = f.list->visualRect(f.model.index(r, 0));
+        for (int y = cell.top(); y + 16 <= cell.bottom() + 1; ++y)
+            for (int x = cell.left(); x + 16 <= cell.right() + 1; ++x) {
+                bool same = true;
+                for (int py = 0; py < 16 && same; ++py)
+                    for (int px = 0; px < 16 && same; ++px)
+                        same = body.pixel(x + px, y + py) == image.pixel(px, py);
+                if (same)
+                    return true;
+            }
+        return false;
     };
     auto checkSelected = [&](int r) {
         const QRect area = row(r);
         const int all = area.width() * area.height();
         const int back = CountColour(body, area, f.list->SelectedBackColor());
         const int text = CountColour(body, area, f.list->SelectedTextColor());
-        // Check box apart, every pixel is the selection's background or text.
-        QVERIFY2(back > all * 8 / 10, qPrintable(QStringLiteral("row %1: %2 of %3").arg(r).arg(back).arg(all)));
+        // Check box and image apart, every pixel is the selection's background or text.
+        QVERIFY2(back > all * 7 / 10, qPrintable(QStringLiteral("row %1: %2 of %3").arg(r).arg(back).arg(all)));
         QVERIFY(text > 10);
-        QCOMPARE(QColor(body.pixel(body.width() - 2, area.center().y())), f.list->SelectedBackColor());
+        // Flat from the top edge to the bottom edge: no focus frame, no gradient.
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            QCOMPARE(QColor(body.pixel(body.width() - 2, y)), f.list->SelectedBackColor());
         QCOMPARE(CountColour(body, area, kTextColour), 0);
+        QVERIFY2(imageDrawn(r), qPrintable(QStringLiteral("row %1's image").arg(r)));
+    };
+    auto checkPlain = [&](int r) {
+        const QRect plain = row(r);
+        for (int y = plain.top(); y <= plain.bottom(); ++y)
+            QCOMPARE(QColor(body.pixel(body.width() - 2, y)), CSkinListCtrl::BodyColor());
+        QVERIFY(CountColour(body, plain, kTextColour) > 10);
+        QCOMPARE(CountColour(body, plain, f.list->SelectedBackColor()), 0);
+        QVERIFY(imageDrawn(r));
     };
     checkSelected(2);
-    if (currentRowExact) {
-        checkSelected(3);
-    } else {
-        const QColor centre(body.pixel(body.width() / 2, row(3).center().y()));
-        const QColor back = f.list->SelectedBackColor();
-        QVERIFY2(qAbs(centre.red() - back.red()) <= 8 && qAbs(centre.green() - back.green()) <= 8 &&
-                     qAbs(centre.blue() - back.blue()) <= 8,
-                 qPrintable(centre.name()));
-    }
+    checkSelected(3);
+    checkPlain(5);
 
-    const QRect plain = row(5);
-    QCOMPARE(QColor(body.pixel(body.width() - 2, plain.center().y())), CSkinListCtrl::BodyColor());
-    QVERIFY(CountColour(body, plain, kTextColour) > 10);
-    QCOMPARE(CountColour(body, plain, f.list->SelectedBackColor()), 0);
+    // The current row unselected, as the first row is at start: plain, no frame.
+    selection->setCurrentIndex(f.model.index(6, 0), QItemSelectionModel::NoUpdate);
+    f.Settle();
+    body = Grab(f.list->viewport());
+    checkPlain(6);
 
     // Painting leaves the selection as it was.
     QVERIFY(selection->isRowSelected(2, QModelIndex()));
@@ -721,11 +777,24 @@ void TestSkinList::headerLeftEndFollowsFirstColumn()
     };
 
     checkEdges(0);
-    // "大小(KB)" dragged to the front.
-    header->moveSection(header->visualIndex(1), 0);
+    // "大小(KB)" dragged to the front with the mouse.
+    QWidget* surface = header->viewport();
+    const int y = header->height() / 2;
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 40, y));
+    for (const int x : {140, 100, 60, 20, 4})
+        QTest::mouseMove(surface, QPoint(x, y));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(4, y));
     QCOMPARE(header->logicalIndex(0), 1);
     f.Settle();
     checkEdges(1);
+    // And the name column back in front of it.
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 60, y));
+    for (const int x : {120, 60, 20, 4})
+        QTest::mouseMove(surface, QPoint(x, y));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(4, y));
+    QCOMPARE(header->logicalIndex(0), 0);
+    f.Settle();
+    checkEdges(0);
 }
 
 void TestSkinList::narrowColumnCaptionElided_data()
