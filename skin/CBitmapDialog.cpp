@@ -143,9 +143,13 @@ void CBitmapDialog::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    // Presses on labels arrive here too: a label does not take clicks, so Qt
-    // hands the press on to its parent.
     event->accept();
+    // Presses on labels arrive here too: a label does not take clicks, so Qt
+    // hands the press on to its parent. A control that ignores a press (a
+    // progress bar, the blank end of a check box) still owns it: no drag.
+    QWidget* child = childAt(event->position().toPoint());
+    if (child && !qobject_cast<QLabel*>(child))
+        return;
     QWindow* window = windowHandle();
     if (window && window->startSystemMove())
         return;

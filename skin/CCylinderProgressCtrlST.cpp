@@ -126,9 +126,22 @@ CCylinderProgressCtrlST::CCylinderProgressCtrlST(QWidget* parent) : QProgressBar
     m_clrText = palette().color(QPalette::ButtonText).rgb() | 0xFF000000u;
     QProgressBar::setRange(m_nLower, m_nUpper);
     QProgressBar::setValue(m_nPos);
-    // The whole picture is painted in one step and nothing is erased first;
-    // only the transparent mode lets the parent show through.
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    UpdateOpaqueness();
+}
+
+void CCylinderProgressCtrlST::UpdateOpaqueness()
+{
+    // The whole client area is painted in one step and nothing is erased
+    // first. The parent shows through in the transparent mode, and always in
+    // an edge around the client area (contents margins), which is never drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_bDrawTransparent && contentsRect() == rect());
+}
+
+bool CCylinderProgressCtrlST::event(QEvent* event)
+{
+    if (event->type() == QEvent::ContentsRectChange || event->type() == QEvent::Resize)
+        UpdateOpaqueness();
+    return QProgressBar::event(event);
 }
 
 void CCylinderProgressCtrlST::SetRange(int lower, int upper)
@@ -177,7 +190,7 @@ void CCylinderProgressCtrlST::SetRemainingColor(QRgb color, bool repaint)
 int CCylinderProgressCtrlST::DrawTransparent(bool repaint)
 {
     m_bDrawTransparent = true;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    UpdateOpaqueness();
     if (repaint)
         update();
     return 0;
@@ -245,8 +258,10 @@ int CCylinderProgressCtrlST::OnDrawText(QPainter* graphics, int percent, const Q
 
 void CCylinderProgressCtrlST::paintEvent(QPaintEvent* /*event*/)
 {
-    const int W = width();
-    const int H = height();
+    // The client area: the control less its edge, if it has one.
+    const QRect client = contentsRect();
+    const int W = client.width();
+    const int H = client.height();
     if (W <= 0 || H <= 0)
         return;
     const bool horizontal = orientation() != Qt::Vertical;
@@ -296,5 +311,5 @@ void CCylinderProgressCtrlST::paintEvent(QPaintEvent* /*event*/)
 
     QPainter widgetPainter(this);
     widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    widgetPainter.drawImage(0, 0, image);
+    widgetPainter.drawImage(client.topLeft(), image);
 }

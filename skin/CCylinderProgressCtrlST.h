@@ -31,6 +31,7 @@ protected:
     virtual int OnDrawText(QPainter* graphics, int percent, const QRectF& whole, const QRectF& unfilled,
                            const QRectF& filled, bool horizontal);
     void paintEvent(QPaintEvent* event) override; // OnPaint
+    bool event(QEvent* event) override;
 
     bool m_bDrawTransparent = false;
     QRgb m_clrProgress = 0xFFFFD700;
@@ -42,4 +43,7 @@ protected:
     int m_nUpper = 100;
     int m_nSpan = 100;
     int m_nPos = 0;
+
+private:
+    void UpdateOpaqueness();
 };

@@ -26,6 +26,8 @@ namespace {
 constexpr QRgb kListBackground = qRgb(237, 241, 250);
 constexpr QRgb kListText = qRgb(63, 61, 101);
 const QColor kMagenta(255, 0, 255);
+// Width of a sunken client edge.
+constexpr int kClientEdge = 2;
 
 // A 16 x 16 row picture whose black pixels are see-through.
 QPixmap LoadRowImage(unsigned id)
@@ -112,6 +114,9 @@ void CAshgrindDlg::CreateControls()
     m_btnSelectNone.setText(QStringLiteral("全不选"));
     m_linkFeedback.setText(QStringLiteral(ASHGRIND_FEEDBACK_URL));
     m_statusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The progress bar's sunken client edge: the bar draws inside it, and the
+    // edge itself is never drawn, so the picture shows there.
+    m_progress.setContentsMargins(kClientEdge, kClientEdge, kClientEdge, kClientEdge);
     m_listFiles.setModel(&m_shredList);
 
     connect(&m_btnAddFiles, &QAbstractButton::clicked, this, &CAshgrindDlg::OnAddFiles);

@@ -5,8 +5,10 @@
 #include "skin/CBitmapDialog.h"
 #include "skin/CBitmapPicture.h"
 #include "skin/CButtonST.h"
+#include "skin/CCylinderProgressCtrlST.h"
 #include "skin/CHyperLink.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
 #include <QtTest>
@@ -69,7 +71,8 @@ private slots:
     void bmpLoad();
     void backgroundPaintedOneToOne();
     void labelHasNoBackgroundBox();
-    void pressOnLabelMovesWindow();
+    void pressMovesWindow_data();
+    void pressMovesWindow();
     void sliderKeepsItsBackground();
     void buttonPictureMasked_data();
     void buttonPictureMasked();
@@ -268,22 +271,49 @@ void TestBitmapDialog::labelHasNoBackgroundBox()
     QVERIFY(differsFromWindow);
 }
 
-void TestBitmapDialog::pressOnLabelMovesWindow()
+void TestBitmapDialog::pressMovesWindow_data()
 {
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("background") << QStringLiteral("background") << true;
+    QTest::newRow("label") << QStringLiteral("label") << true;
+    // Controls that take clicks keep them, also where they do nothing with them.
+    QTest::newRow("progress bar") << QStringLiteral("progress") << false;
+    QTest::newRow("blank end of a check box") << QStringLiteral("check box") << false;
+}
+
+void TestBitmapDialog::pressMovesWindow()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, moves);
     CBitmapDialog dialog(IDD_MAIN_DIALOG);
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
-    auto* label = new QLabel(QStringLiteral("待粉碎文件列表"), &dialog);
-    label->setGeometry(12, 51, 350, 17);
+    QWidget* target = &dialog;
+    if (pressed == QLatin1String("label"))
+        target = new QLabel(QStringLiteral("待粉碎文件列表"), &dialog);
+    else if (pressed == QLatin1String("progress"))
+        target = new CCylinderProgressCtrlST(&dialog);
+    else if (pressed == QLatin1String("check box"))
+        target = new QCheckBox(QStringLiteral("右键菜单关联"), &dialog);
+    if (target != &dialog)
+        target->setGeometry(12, 51, 350, 17);
     dialog.move(100, 100);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     const QPoint start = dialog.pos();
-    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseMove(label, QPoint(35, 25));
-    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(35, 25));
-    QTRY_COMPARE(dialog.pos(), start + QPoint(30, 20));
+    // Near the right end: past a check box's text.
+    const QPoint at = target == &dialog ? QPoint(300, 20) : QPoint(340, 8);
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseMove(target, at + QPoint(30, 20));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(30, 20));
+    if (moves) {
+        QTRY_COMPARE(dialog.pos(), start + QPoint(30, 20));
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(dialog.pos(), start);
+    }
 }
 
 void TestBitmapDialog::sliderKeepsItsBackground()

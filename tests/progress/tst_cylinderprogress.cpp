@@ -436,28 +436,35 @@ void TestCylinderProgress::noParentNoText()
 void TestCylinderProgress::corners_data()
 {
     QTest::addColumn<bool>("transparent");
-    QTest::newRow("transparent: the parent shows") << true;
-    QTest::newRow("opaque: button face") << false;
+    QTest::addColumn<int>("edge"); // a client edge this wide, never drawn
+    QTest::newRow("transparent: the parent shows") << true << 0;
+    QTest::newRow("opaque: button face") << false << 0;
+    QTest::newRow("transparent, with an edge") << true << 2;
+    QTest::newRow("opaque, with an edge: the parent shows in the edge") << false << 2;
 }
 
 void TestCylinderProgress::corners()
 {
     QFETCH(bool, transparent);
+    QFETCH(int, edge);
 
     Scene scene(transparent);
-    QCOMPARE(scene.bar->testAttribute(Qt::WA_OpaquePaintEvent), !transparent);
+    scene.bar->setContentsMargins(edge, edge, edge, edge);
+    QCOMPARE(scene.bar->testAttribute(Qt::WA_OpaquePaintEvent), !transparent && edge == 0);
     QVERIFY(!scene.bar->autoFillBackground());
     QVERIFY(scene.show());
     const QImage image = scene.seen();
     const QRgb expected =
         transparent ? kParentBackground : (scene.bar->palette().color(QPalette::Button).rgb() | 0xFF000000u);
     QVERIFY(expected != kParentBackground || transparent);
-    const QList<QPoint> corners = {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1),
-                                   QPoint(kWidth - 1, kHeight - 1)};
+    const QRect client = QRect(0, 0, kWidth, kHeight).adjusted(edge, edge, -edge, -edge);
+    const QList<QPoint> corners = {client.topLeft(), client.topRight(), client.bottomLeft(), client.bottomRight()};
     for (const QPoint& corner : corners) {
         const QRgb actual = image.pixel(corner);
         QVERIFY2(actual == expected,
                  qPrintable(QStringLiteral("(%1, %2): %3").arg(corner.x()).arg(corner.y()).arg(hex(actual))));
+        if (edge > 0)
+            QCOMPARE(image.pixel(corner.x() < kWidth / 2 ? 0 : kWidth - 1, corner.y()), kParentBackground);
     }
 }
 

@@ -22,6 +22,7 @@ private slots:
     void controlsSitOnTheTemplate_data();
     void controlsSitOnTheTemplate();
     void columnsAndImages();
+    void progressDrawsInsideItsEdge();
     void statusLineEmptyAtStart();
     void startPathRowsPresentAtFirstShow();
     void emptyStartPathAddsNothing();
@@ -100,6 +101,30 @@ void TestMainSetup::columnsAndImages()
     QCOMPARE(pending.size(), QSize(16, 16));
     // Black is the images' mask colour.
     QVERIFY(!pending.mask().isNull());
+}
+
+// The bar's sunken client edge is never drawn: the picture shows in its 2-px
+// ring, and the cylinder fills the 418 x 14 client area inside it.
+void TestMainSetup::progressDrawsInsideItsEdge()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWidget* bar = dlg.Control(IDC_PROGRESS);
+    QCOMPARE(bar->contentsRect(), QRect(2, 2, 418, 14));
+
+    const QImage seen = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = QImage(QStringLiteral(":/res/139.gif")).convertToFormat(QImage::Format_RGB32);
+    const QRect control = bar->geometry();
+    const QRect client = control.adjusted(2, 2, -2, -2);
+    for (int y = control.top(); y <= control.bottom(); ++y)
+        for (int x = control.left(); x <= control.right(); ++x)
+            if (!client.contains(x, y))
+                QCOMPARE(seen.pixel(x, y), picture.pixel(x, y));
+    // The body's outline runs along the client area's top and bottom rows.
+    const QRgb outline = qRgb(128, 128, 128);
+    QCOMPARE(seen.pixel(200, client.top()), outline);
+    QCOMPARE(seen.pixel(200, client.bottom()), outline);
 }
 
 void TestMainSetup::statusLineEmptyAtStart()
