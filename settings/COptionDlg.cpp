@@ -227,6 +227,8 @@ bool COptionDlg::OnInitDialog()
 
     m_bShellMenu = IsShellMenuRegistered() ? 1 : 0;
     DoDataExchange(false);
+
+    CenterWindow();
     return true;
 }
 

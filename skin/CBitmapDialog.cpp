@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QWindow>
 
@@ -34,6 +35,19 @@ CBitmapDialog::~CBitmapDialog()
 QRect CBitmapDialog::ClientRect() const
 {
     return rect().adjusted(m_frameWidth, m_frameWidth, -m_frameWidth, -m_frameWidth);
+}
+
+void CBitmapDialog::CenterWindow()
+{
+    QRect area;
+    if (const QWidget* owner = parentWidget())
+        area = owner->window()->geometry();
+    else if (const QScreen* screen = this->screen())
+        area = screen->availableGeometry();
+    else
+        return;
+    // Qt's own placement of a dialog guesses a frame around a frameless window.
+    move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
 }
 
 void CBitmapDialog::SetFrameWidth(int width)

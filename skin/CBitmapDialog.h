@@ -31,6 +31,11 @@ public:
                                    const QColor& transparent);
 
     unsigned TemplateId() const { return m_templateId; }
+    // Centres the window over its owner's window, or over the screen's work
+    // area when it has none, rounding as dialogs always have: half the area
+    // less half the window, each halved on its own.
+    void CenterWindow();
+
     // The area the picture is painted into: the window less the frame.
     QRect ClientRect() const;
     const CBitmapPicture* Background() const { return m_pBackground; }

@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 
 #ifndef ASHGRIND_FEEDBACK_URL
 #define ASHGRIND_FEEDBACK_URL "https://ashgrind.org"
@@ -99,6 +98,10 @@ void CAshgrindDlg::CreateControls()
         p.control->setGeometry(p.rect);
         if (p.id)
             p.control->setProperty("controlId", p.id);
+        // Qt ignores a tab-order link that names a control without focus, which
+        // would break the chain there: only controls that take the focus are linked.
+        if (p.control->focusPolicy() == Qt::NoFocus)
+            continue;
         if (previous)
             setTabOrder(previous, p.control);
         previous = p.control;
@@ -249,8 +252,7 @@ bool CAshgrindDlg::OnInitDialog()
 
     setAcceptDrops(true);
 
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterWindow();
     return true;
 }
 

@@ -348,6 +348,14 @@ void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
             problem += QStringLiteral(" not on top;");
         if (Edit(*dlg)->text() != QLatin1String("5"))
             problem += QStringLiteral(" edit shows ") + Edit(*dlg)->text();
+        // Centred over the owner: half its size less half the dialog's.
+        const QPoint centred = owner.geometry().topLeft() + QPoint(200 - 149, 150 - 97);
+        if (dlg->geometry().topLeft() != centred)
+            problem += QStringLiteral(" at %1,%2 instead of %3,%4;")
+                           .arg(dlg->x())
+                           .arg(dlg->y())
+                           .arg(centred.x())
+                           .arg(centred.y());
         Edit(*dlg)->setText(QStringLiteral("9"));
         Button(*dlg, COptionDlg::IDC_SAVE)->click();
     });

@@ -6,11 +6,13 @@
 
 #include "TestFiles.h"
 
-#include <QFile>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,7 @@ private slots:
     void controlsSitOnTheTemplate();
     void columnsAndImages();
     void progressDrawsInsideItsEdge();
+    void tabFollowsTheTemplate();
     void statusLineEmptyAtStart();
     void startPathRowsPresentAtFirstShow();
     void emptyStartPathAddsNothing();
@@ -127,12 +130,37 @@ void TestMainSetup::progressDrawsInsideItsEdge()
     QCOMPARE(seen.pixel(200, client.bottom()), outline);
 }
 
+// Tab walks the controls that take the focus in the template's order, the
+// title buttons last, and comes back to the list.
+void TestMainSetup::tabFollowsTheTemplate()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.Control(IDC_FILE_LIST)->setFocus(Qt::TabFocusReason);
+    QList<int> visited;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->property("controlId").toInt();
+    }
+    const QList<int> expected = {IDC_ADD_FILES,   IDC_ADD_FOLDER, IDC_CLEAR_LIST,  IDC_WIPE_SETTINGS, IDC_EXIT,
+                                 IDC_START_SHRED, IDC_SELECT_ALL, IDC_SELECT_NONE, IDC_TITLE_CLOSE,   IDC_TITLE_MINIMIZE};
+    QCOMPARE(visited, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dlg.Control(IDC_FILE_LIST));
+}
+
 void TestMainSetup::statusLineEmptyAtStart()
 {
     CAshgrindDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.StatusText().isEmpty());
+    // Centred on the work area: half of it less half the window, each halved on its own.
+    const QRect area = dlg.screen()->availableGeometry();
+    QCOMPARE(dlg.geometry().topLeft(),
+             area.topLeft() + QPoint(area.width() / 2 - 552 / 2, area.height() / 2 - 371 / 2));
 }
 
 void TestMainSetup::startPathRowsPresentAtFirstShow()
