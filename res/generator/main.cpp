@@ -572,8 +572,9 @@ QString captionFamily()
     return cjk.isEmpty() ? QString() : cjk.first();
 }
 
-// Title strip, light band, window outline: what both windows have in common.
-void paintFrame(QPainter& p, int w, int h, const QString& caption)
+// Title strip, light band and, for a window without a border of its own, its
+// outline: what both windows have in common.
+void paintFrame(QPainter& p, int w, int h, const QString& caption, bool outline)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int y = 0; y < kTitleHeight; ++y)
@@ -604,9 +605,11 @@ void paintFrame(QPainter& p, int w, int h, const QString& caption)
     p.setPen(kTitleText);
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, caption);
 
-    p.setPen(kWindowOutline);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(0, 0, w - 1, h - 1));
+    if (outline) {
+        p.setPen(kWindowOutline);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, w - 1, h - 1));
+    }
 }
 
 void paintPanel(QPainter& p, const QRectF& r)
@@ -627,7 +630,7 @@ QImage makeMainBackground()
 {
     QImage img(548, 371, QImage::Format_RGB32);
     QPainter p(&img);
-    paintFrame(p, 548, 371, QStringLiteral("文件粉碎器"));
+    paintFrame(p, 548, 371, QStringLiteral("文件粉碎器"), true);
     // Holds the list (20,93 408x207) with its bars, the progress bar and the
     // column of command buttons at x 452.
     paintPanel(p, QRectF(8.5, 84.5, 531, 277));
@@ -641,7 +644,8 @@ QImage makeOptionsBackground()
 {
     QImage img(296, 193, QImage::Format_RGB32);
     QPainter p(&img);
-    paintFrame(p, 296, 192, QStringLiteral("擦写设置"));
+    // The dialog's one-pixel border frames this picture.
+    paintFrame(p, 296, 192, QStringLiteral("擦写设置"), false);
     paintPanel(p, QRectF(6.5, 37.5, 282, 147));
     // The bottom row is cut out of the window shape.
     p.fillRect(QRect(0, 192, 296, 1), QColor(0, 0, 0));

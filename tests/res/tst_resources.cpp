@@ -1,5 +1,6 @@
 #include "res/ResourceIds.h"
 
+#include <QFile>
 #include <QImage>
 #include <QRect>
 #include <QTest>
@@ -53,6 +54,8 @@ private slots:
     void loadsAtItsSize();
     void mainBackgroundHasNoBlack();
     void optionsBackgroundIsBlackOnlyOnItsBottomRow();
+    void rowImagesAreSixteenColourBitmaps_data();
+    void rowImagesAreSixteenColourBitmaps();
     void headerPieces_data();
     void headerPieces();
     void tracks();
@@ -130,6 +133,28 @@ void TestResources::optionsBackgroundIsBlackOnlyOnItsBottomRow()
     QCOMPARE(CountColour(image, QRect(0, 192, 296, 1), kBlack), 296);
     QCOMPARE(CountColour(image, QRect(0, 191, 296, 1), kBlack), 0);
     QCOMPARE(CountColour(image, QRect(0, 0, 296, 192), kBlack), 0);
+}
+
+void TestResources::rowImagesAreSixteenColourBitmaps_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::newRow("pending") << unsigned(IDB_ROW_PENDING);
+    QTest::newRow("shredded") << unsigned(IDB_ROW_SHREDDED);
+}
+
+// 4 bits a pixel with a palette of at most 16 colours, in the file itself.
+void TestResources::rowImagesAreSixteenColourBitmaps()
+{
+    QFETCH(unsigned, id);
+    QFile file(ResourcePath(id, QStringLiteral("BMP")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() >= 54 && bytes.startsWith("BM"));
+    const auto word = [&](int at) { return quint8(bytes[at]) | quint8(bytes[at + 1]) << 8; };
+    const auto dword = [&](int at) { return quint32(word(at)) | quint32(word(at + 2)) << 16; };
+    QCOMPARE(dword(14), 40u); // the plain information header
+    QCOMPARE(word(28), 4);    // bits per pixel
+    QVERIFY(dword(46) <= 16); // colours used (0: all 16)
 }
 
 void TestResources::headerPieces_data()

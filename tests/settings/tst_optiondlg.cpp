@@ -49,6 +49,7 @@ private slots:
     void savingSwitchesTheRealEntries();
     void layoutFollowsTheTemplate_data();
     void layoutFollowsTheTemplate();
+    void borderIsOnePixel();
 
 private:
     // A shown dialog preloaded with count, as the settings command opens it.
@@ -424,6 +425,36 @@ void TestOptionDlg::layoutFollowsTheTemplate()
     }
     QCOMPARE(dlg.Control(id)->geometry(), expected);
     QCOMPARE(Button(dlg, id)->text(), caption);
+}
+
+// The dialog's thin border is the only frame: inside it the picture starts.
+void TestOptionDlg::borderIsOnePixel()
+{
+    auto dlg = Open();
+    QVERIFY(dlg);
+    const QImage seen = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = QImage(QStringLiteral(":/res/170.gif")).convertToFormat(QImage::Format_RGB32);
+    const QRgb border = seen.pixel(0, 0);
+    for (int x = 0; x < seen.width(); ++x) {
+        QCOMPARE(seen.pixel(x, 0), border);
+        QCOMPARE(seen.pixel(x, seen.height() - 1), border);
+    }
+    for (int y = 0; y < seen.height(); ++y) {
+        QCOMPARE(seen.pixel(0, y), border);
+        QCOMPARE(seen.pixel(seen.width() - 1, y), border);
+    }
+    // The picture's own edge rows and columns, away from the title buttons.
+    for (int y = 40; y < 180; y += 10) {
+        QCOMPARE(seen.pixel(1, y), picture.pixel(0, y));
+        QVERIFY(picture.pixel(0, y) != border);
+        QCOMPARE(seen.pixel(seen.width() - 2, y), picture.pixel(295, y));
+        QVERIFY(picture.pixel(295, y) != border);
+    }
+    for (int x = 10; x < 250; x += 10) {
+        QCOMPARE(seen.pixel(x, 1), picture.pixel(x - 1, 0));
+        QVERIFY(picture.pixel(x - 1, 0) != border);
+        QVERIFY(picture.pixel(x - 1, 191) != border);
+    }
 }
 
 QTEST_MAIN(TestOptionDlg)
