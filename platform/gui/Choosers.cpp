@@ -62,4 +62,10 @@ void SetNextFolder(const QString& path)
     g_nextFolder = path;
 }
 
+void ClearNextAnswers()
+{
+    g_nextFile.reset();
+    g_nextFolder.reset();
+}
+
 } // namespace Choosers

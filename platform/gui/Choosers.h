@@ -16,5 +16,7 @@ QString ChooseFolder(QWidget* owner, const QString& prompt);
 // Test seams: the next chooser returns this path (empty = cancelled).
 void SetNextFile(const QString& path);
 void SetNextFolder(const QString& path);
+// Test seam: forgets answers that no chooser took.
+void ClearNextAnswers();
 
 } // namespace Choosers

@@ -47,6 +47,11 @@ private slots:
     void titleCloseAndEscapeReject();
 
 private:
+    // A real click on the dialog's button; the file and folder choosers, if
+    // asked, answer as given (empty: cancelled).
+    static void Click(const CAshgrindDlg& dlg, int id, const QString& nextFile = QString(),
+                      const QString& nextFolder = QString());
+
     QTemporaryDir m_runtime;
     QTemporaryDir m_dir;
 };
@@ -66,6 +71,17 @@ void TestMainCommands::initTestCase()
 void TestMainCommands::init()
 {
     QVERIFY(m_dir.isValid());
+    Choosers::ClearNextAnswers();
+}
+
+void TestMainCommands::Click(const CAshgrindDlg& dlg, int id, const QString& nextFile, const QString& nextFolder)
+{
+    // Both choosers are answered, so that a button wired to the other
+    // chooser takes the wrong answer instead of waiting for a real one.
+    Choosers::SetNextFile(nextFile);
+    Choosers::SetNextFolder(nextFolder);
+    QTest::mouseClick(dlg.Control(id), Qt::LeftButton);
+    Choosers::ClearNextAnswers();
 }
 
 void TestMainCommands::addFileAlreadyListedKeepsCount()
@@ -73,11 +89,10 @@ void TestMainCommands::addFileAlreadyListedKeepsCount()
     const QString file = WriteFile(m_dir.filePath("listed.txt"), "abc");
     CAshgrindDlg dlg;
     dlg.show();
-    Choosers::SetNextFile(file);
-    dlg.OnAddFiles();
+    Click(dlg, IDC_ADD_FILES, file);
+    QCOMPARE(dlg.List().Count(), 1);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 1"));
-    Choosers::SetNextFile(file);
-    dlg.OnAddFiles();
+    Click(dlg, IDC_ADD_FILES, file);
     QCOMPARE(dlg.List().Count(), 1);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 1"));
 }
@@ -86,8 +101,7 @@ void TestMainCommands::addFileCancelledChangesNothing()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    Choosers::SetNextFile(QString());
-    dlg.OnAddFiles();
+    Click(dlg, IDC_ADD_FILES);
     QCOMPARE(dlg.List().Count(), 0);
     QVERIFY(dlg.StatusText().isEmpty());
 }
@@ -98,16 +112,14 @@ void TestMainCommands::addFolderAlreadyListedShowsNothing()
     WriteFile(folder + "/a.txt", "a");
     CAshgrindDlg dlg;
     dlg.show();
-    Choosers::SetNextFolder(folder);
-    dlg.OnAddFolder();
+    Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), 2);
-    dlg.OnClearList(); // the status line keeps its text
+    Click(dlg, IDC_CLEAR_LIST); // the status line keeps its text
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
     dlg.AddPathToList(QFile::encodeName(folder));
     const int rows = dlg.List().Count();
     const int boxes = MessageBox::LastShown().count;
-    Choosers::SetNextFolder(folder);
-    dlg.OnAddFolder();
+    Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), rows);
     QCOMPARE(MessageBox::LastShown().count, boxes);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
@@ -120,8 +132,7 @@ void TestMainCommands::addFolderAddsItsRowLast()
     WriteFile(folder + "/s/b.txt", "b");
     CAshgrindDlg dlg;
     dlg.show();
-    Choosers::SetNextFolder(folder);
-    dlg.OnAddFolder();
+    Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), 4);
     QCOMPARE(dlg.List().Path(3), QFile::encodeName(folder));
     QCOMPARE(dlg.List().Text(3, ShredList::SizeColumn), QStringLiteral("目录"));
@@ -138,8 +149,7 @@ void TestMainCommands::addFolderAtTheRowLimitWarns()
     CAshgrindDlg dlg;
     dlg.show();
     const int boxes = MessageBox::LastShown().count;
-    Choosers::SetNextFolder(folder);
-    dlg.OnAddFolder();
+    Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(MessageBox::LastShown().count, boxes + 1);
     QCOMPARE(MessageBox::LastShown().text, kTooMany);
     QCOMPARE(MessageBox::LastShown().caption, kNotice);
@@ -256,18 +266,18 @@ void TestMainCommands::selectAllNoneAndClear()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    dlg.OnSelectAll(); // nothing to do on an empty list
+    Click(dlg, IDC_SELECT_ALL); // nothing to do on an empty list
     for (const char* name : {"s1", "s2", "s3"})
         dlg.AddPathToList(QFile::encodeName(WriteFile(m_dir.filePath(name), "x")));
     dlg.List().SetImage(1, ShredList::ImageShredded);
-    dlg.OnSelectNone();
+    Click(dlg, IDC_SELECT_NONE);
     for (int row = 0; row < 3; ++row)
         QVERIFY(!dlg.List().IsChecked(row));
-    dlg.OnSelectAll();
+    Click(dlg, IDC_SELECT_ALL);
     for (int row = 0; row < 3; ++row)
         QVERIFY(dlg.List().IsChecked(row));
     QCOMPARE(dlg.List().ImageOf(1), int(ShredList::ImageShredded));
-    dlg.OnClearList();
+    Click(dlg, IDC_CLEAR_LIST);
     QCOMPARE(dlg.List().Count(), 0);
     QVERIFY(dlg.StatusText().isEmpty());
 }
@@ -276,7 +286,7 @@ void TestMainCommands::exitOutsideRunAccepts()
 {
     CAshgrindDlg dlg;
     dlg.show();
-    dlg.OnExit();
+    Click(dlg, IDC_EXIT);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 }
