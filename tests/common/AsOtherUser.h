@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <ftw.h>
 #include <functional>
 #include <grp.h>
 #include <sys/wait.h>
@@ -29,4 +30,14 @@ inline int RunAsOtherUser(const std::function<int()>& body, uid_t uid = kOtherUs
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes everything under root (root included) the other user's, links
+// themselves rather than their targets. True when every entry changed hands.
+inline bool GiveToOtherUser(const char* root)
+{
+    const auto give = [](const char* path, const struct stat*, int, struct FTW*) {
+        return ::lchown(path, kOtherUser, kOtherUser) == 0 ? 0 : 1;
+    };
+    return ::nftw(root, give, 16, FTW_PHYS) == 0;
 }

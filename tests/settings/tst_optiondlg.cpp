@@ -5,6 +5,8 @@
 #include "shred/PassCount.h"
 #include "skin/SkinFonts.h"
 
+#include "common/AsOtherUser.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +52,8 @@ private slots:
     void setPassCountRefusesAbove16();
     void runOptionsDialogIsModalOverItsOwner();
     void savingSwitchesTheRealEntries();
+    void boxShowsWhetherTheEntryCanBeChanged_data();
+    void boxShowsWhetherTheEntryCanBeChanged();
     void layoutFollowsTheTemplate_data();
     void layoutFollowsTheTemplate();
     void borderIsOnePixel();
@@ -113,6 +120,7 @@ std::unique_ptr<COptionDlg> TestOptionDlg::Open(unsigned count)
 
 void TestOptionDlg::save_data()
 {
+    QTest::addColumn<uint>("preload");    // the count in force when the dialog opens
     QTest::addColumn<bool>("registered"); // the folder entry exists when the dialog opens
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("boxClicks");
@@ -121,31 +129,35 @@ void TestOptionDlg::save_data()
     QTest::addColumn<QString>("message"); // empty: no box
     QTest::addColumn<int>("hook");        // the state handed to SetShellMenu, or kNoCall
 
-    QTest::newRow("7 unchanged") << false << "7" << 0 << true << 7u << "" << kNoCall;
-    QTest::newRow("7 unchanged, registered") << true << "7" << 0 << true << 7u << "" << kNoCall;
-    QTest::newRow("5") << false << "5" << 0 << true << 5u << kSaved << 0;
-    QTest::newRow("5, registered") << true << "5" << 0 << true << 5u << kSaved << 1;
-    QTest::newRow("0") << false << "0" << 0 << true << 0u << kSaved << 0;
-    QTest::newRow("16") << false << "16" << 0 << true << 16u << kSaved << 0;
-    QTest::newRow("17") << false << "17" << 0 << false << 7u << kOutOfRange << kNoCall;
-    QTest::newRow("pasted -1") << false << "-1" << 0 << false << 7u << kOutOfRange << kNoCall;
-    QTest::newRow("too big for 32 bits") << false << "4294967301" << 0 << false << 7u << kOutOfRange << kNoCall;
-    QTest::newRow("empty") << false << "" << 0 << false << 7u << kNotANumber << kNoCall;
-    QTest::newRow("letters") << false << "abc" << 0 << false << 7u << kNotANumber << kNoCall;
-    QTest::newRow("sign only") << false << "-" << 0 << false << 7u << kNotANumber << kNoCall;
-    QTest::newRow("5abc") << false << "5abc" << 0 << true << 5u << kSaved << 0;
-    QTest::newRow("leading blanks") << false << " \t12" << 0 << true << 12u << kSaved << 0;
-    QTest::newRow("digit at 63rd unit") << false << QString(62, u' ') + "3" << 0 << true << 3u << kSaved << 0;
-    QTest::newRow("digit at 64th unit") << false << QString(63, u' ') + "3" << 0 << false << 7u << kNotANumber
+    QTest::newRow("7 unchanged") << 7u << false << "7" << 0 << true << 7u << "" << kNoCall;
+    QTest::newRow("7 unchanged, registered") << 7u << true << "7" << 0 << true << 7u << "" << kNoCall;
+    QTest::newRow("5") << 7u << false << "5" << 0 << true << 5u << kSaved << 0;
+    QTest::newRow("5, registered") << 7u << true << "5" << 0 << true << 5u << kSaved << 1;
+    // The saved count is compared with 7, not with the count in force before.
+    QTest::newRow("5 preloaded, unchanged") << 5u << false << "5" << 0 << true << 5u << kSaved << 0;
+    QTest::newRow("5 preloaded, back to 7") << 5u << true << "7" << 0 << true << 7u << "" << kNoCall;
+    QTest::newRow("0") << 7u << false << "0" << 0 << true << 0u << kSaved << 0;
+    QTest::newRow("16") << 7u << false << "16" << 0 << true << 16u << kSaved << 0;
+    QTest::newRow("17") << 7u << false << "17" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("pasted -1") << 7u << false << "-1" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("too big for 32 bits") << 7u << false << "4294967301" << 0 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("empty") << 7u << false << "" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("letters") << 7u << false << "abc" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("sign only") << 7u << false << "-" << 0 << false << 7u << kNotANumber << kNoCall;
+    QTest::newRow("5abc") << 7u << false << "5abc" << 0 << true << 5u << kSaved << 0;
+    QTest::newRow("leading blanks") << 7u << false << " \t12" << 0 << true << 12u << kSaved << 0;
+    QTest::newRow("digit at 63rd unit") << 7u << false << QString(62, u' ') + "3" << 0 << true << 3u << kSaved << 0;
+    QTest::newRow("digit at 64th unit") << 7u << false << QString(63, u' ') + "3" << 0 << false << 7u << kNotANumber
                                         << kNoCall;
-    QTest::newRow("box clicked once, 7") << false << "7" << 1 << true << 7u << kSaved << 1;
-    QTest::newRow("box clicked twice, 7") << false << "7" << 2 << true << 7u << kSaved << 0;
-    QTest::newRow("box clicked once, registered, 7") << true << "7" << 1 << true << 7u << kSaved << 0;
-    QTest::newRow("box clicked, then 17") << false << "17" << 1 << false << 7u << kOutOfRange << kNoCall;
+    QTest::newRow("box clicked once, 7") << 7u << false << "7" << 1 << true << 7u << kSaved << 1;
+    QTest::newRow("box clicked twice, 7") << 7u << false << "7" << 2 << true << 7u << kSaved << 0;
+    QTest::newRow("box clicked once, registered, 7") << 7u << true << "7" << 1 << true << 7u << kSaved << 0;
+    QTest::newRow("box clicked, then 17") << 7u << false << "17" << 1 << false << 7u << kOutOfRange << kNoCall;
 }
 
 void TestOptionDlg::save()
 {
+    QFETCH(uint, preload);
     QFETCH(bool, registered);
     QFETCH(QString, text);
     QFETCH(int, boxClicks);
@@ -156,12 +168,14 @@ void TestOptionDlg::save()
 
     if (registered)
         QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/ashgrind"), true), 1);
-    auto dlg = Open();
+    // As the settings command opens it: with the count in force.
+    PassCount = preload;
+    auto dlg = Open(GetPassCount());
     QVERIFY(dlg);
     QLineEdit* edit = Edit(*dlg);
     QCheckBox* box = Box(*dlg);
     QVERIFY(edit && box);
-    QCOMPARE(edit->text(), QStringLiteral("7"));
+    QCOMPARE(edit->text(), QString::number(preload));
     QCOMPARE(box->isChecked(), registered);
 
     edit->setText(text);
@@ -391,6 +405,37 @@ void TestOptionDlg::savingSwitchesTheRealEntries()
     QVERIFY(!IsShellMenuRegistered());
     QVERIFY(QDir(m_home->path() + QStringLiteral("/kio/servicemenus")).isEmpty());
     QVERIFY(QDir(m_home->path() + QStringLiteral("/nemo/actions")).isEmpty());
+}
+
+void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged_data()
+{
+    QTest::addColumn<int>("mode"); // of the folder entry, owned by the user
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("read and write") << 0644 << true;
+    QTest::newRow("read only") << 0444 << false;
+    QTest::newRow("no access") << 0 << false;
+}
+
+// The box shows the entry as registered only when it can be opened for
+// reading and writing. Root opens anything, so the dialog runs as another user.
+void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ticked);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/ashgrind"), true), 1);
+    QVERIFY(GiveToOtherUser(QFile::encodeName(m_home->path()).constData()));
+    const QString entry = m_home->path() + QStringLiteral("/kio/servicemenus/ashgrind-shred-folder.desktop");
+    QVERIFY(::chmod(QFile::encodeName(entry).constData(), mode_t(mode)) == 0);
+
+    const int shown = RunAsOtherUser([this] {
+        const auto dlg = Open();
+        if (!dlg || !Box(*dlg))
+            return 2;
+        return Box(*dlg)->isChecked() ? 1 : 0;
+    });
+    QCOMPARE(shown, ticked ? 1 : 0);
 }
 
 void TestOptionDlg::layoutFollowsTheTemplate_data()

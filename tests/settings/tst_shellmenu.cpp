@@ -1,6 +1,7 @@
 #include "settings/ShellMenu.h"
 
 #include "DesktopEntry.h"
+#include "common/AsOtherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,7 @@ private slots:
     void blockedVerb_data();
     void blockedVerb();
     void linkAtEntryNameIsNeverFollowed();
+    void unopenableFolderEntryIsNotRegistered_data();
     void unopenableFolderEntryIsNotRegistered();
 
 private:
@@ -290,17 +292,27 @@ void TestShellMenu::linkAtEntryNameIsNeverFollowed()
     QCOMPARE(ReadAll(victim), QByteArray("keep me"));
 }
 
+void TestShellMenu::unopenableFolderEntryIsNotRegistered_data()
+{
+    QTest::addColumn<int>("mode"); // of the folder entry, owned by the user
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("read and write") << 0644 << true;
+    QTest::newRow("read only") << 0444 << false;
+    QTest::newRow("no access") << 0 << false;
+}
+
+// Root opens anything: as root, the look-up runs as another user.
 void TestShellMenu::unopenableFolderEntryIsNotRegistered()
 {
+    QFETCH(int, mode);
+    QFETCH(bool, registered);
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QVERIFY(IsShellMenuRegistered());
-    const QString entry = Entry(kKdeFolderEntry);
-    QVERIFY(::chmod(QFile::encodeName(entry).constData(), 0444) == 0);
-    if (::geteuid() == 0)
-        QSKIP("root passes every access check");
-    QVERIFY(!IsShellMenuRegistered()); // readable, not writable
-    QVERIFY(::chmod(QFile::encodeName(entry).constData(), 0) == 0);
-    QVERIFY(!IsShellMenuRegistered());
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QVERIFY(GiveToOtherUser(QFile::encodeName(m_home->path()).constData()));
+    QVERIFY(::chmod(QFile::encodeName(Entry(kKdeFolderEntry)).constData(), mode_t(mode)) == 0);
+    const auto lookUp = [] { return IsShellMenuRegistered() ? 1 : 0; };
+    QCOMPARE(root ? RunAsOtherUser(lookUp) : lookUp(), registered ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestShellMenu)
