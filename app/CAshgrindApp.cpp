@@ -72,7 +72,7 @@ bool CAshgrindApp::IsAnotherInstanceRunning()
 
 bool CAshgrindApp::HandOffPath(const QString& channelName, const QString& path)
 {
-    return SendPathToRunningInstance(path, channelName, kHandOffTries, kHandOffIntervalMs);
+    return SendPathToRunningInstance(QFile::encodeName(path), channelName, kHandOffTries, kHandOffIntervalMs);
 }
 
 int CAshgrindApp::SetShellMenu(bool on)

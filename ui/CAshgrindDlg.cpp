@@ -168,8 +168,7 @@ bool CAshgrindDlg::OnInitDialog()
     SetBackgroundPicture(IDR_MAIN_BACKGROUND);
 
     // Later launches find this window through its channel.
-    m_instanceServer = new InstanceServer(
-        [this](const QString& path) { return OnAddShredPath(NativePath::FromTransport(path)); }, this);
+    m_instanceServer = new InstanceServer([this](const QByteArray& path) { return OnAddShredPath(path); }, this);
     m_instanceServer->Listen();
 
     setWindowIcon(m_hIcon);

@@ -34,8 +34,8 @@ private:
     QTemporaryDir m_work;
     QString m_workPath;
     QStringList m_received;
-    InstanceServer m_server{[this](const QString& path) {
-        m_received << path;
+    InstanceServer m_server{[this](const QByteArray& path) {
+        m_received << QFile::decodeName(path);
         return 0;
     }};
 };
@@ -98,7 +98,7 @@ void TestLaterInstance::pathArrives_data()
     QTest::addColumn<QString>("arrives");
     const QString here = m_workPath + QLatin1Char('/');
     const QString chinese = QStringLiteral("/home/用户/机密 文件.txt");
-    const QString longPath = QStringLiteral("/") + QString(299, QLatin1Char('q'));
+    const QString longPath = QStringLiteral("/") + QString(4095, QLatin1Char('q'));
     QTest::newRow("absolute") << QStringLiteral("/srv/data/report.txt") << QStringLiteral("/srv/data/report.txt");
     QTest::newRow("chinese with a blank") << chinese << chinese;
     QTest::newRow("absolute, dots kept") << QStringLiteral("/a/./b/../c") << QStringLiteral("/a/./b/../c");
@@ -107,7 +107,7 @@ void TestLaterInstance::pathArrives_data()
         << QStringLiteral("sub/../notes.txt") << here + QStringLiteral("sub/../notes.txt");
     QTest::newRow("relative through a link") << QStringLiteral("link/x.txt") << here + QStringLiteral("link/x.txt");
     // Too long to hand over whole: nothing is sent rather than a cut path.
-    QTest::newRow("300 units, not sent") << longPath << QString();
+    QTest::newRow("4096 bytes, not sent") << longPath << QString();
 }
 
 void TestLaterInstance::pathArrives()
@@ -188,7 +188,7 @@ void TestLaterInstance::twoRealInstances()
     QCOMPARE(first.state(), QProcess::Running);
 
     // The first instance's dialog serves its channel: a hand-off is answered.
-    QVERIFY(SendPathToRunningInstance(other, channel, 1, 0));
+    QVERIFY(SendPathToRunningInstance(QFile::encodeName(other), channel, 1, 0));
     QCOMPARE(first.state(), QProcess::Running);
 
     first.kill();
