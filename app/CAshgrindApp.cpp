@@ -1,66 +1,114 @@
 #include "app/CAshgrindApp.h"
 
+#include "app/CommandLine.h"
+#include "platform/Display.h"
 #include "platform/InstanceChannel.h"
+#include "platform/Process.h"
 #include "res/ResourceIds.h"
 #include "settings/COptionDlg.h"
 #include "settings/ShellMenu.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
+#include <QApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kHandOffTries = 6;
 constexpr int kHandOffIntervalMs = 500;
 
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 1;
+
+constexpr char kNoDisplayText[] = "ashgrind: 没有可用的显示，无法打开窗口 / no usable display to open the window on\n";
+
+void Write(FILE* stream, const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt ends its start-up with a fatal message when no platform can be brought
+// up (a display named but not reachable, refused, or a platform missing).
+// That is a missing display, not a fault: said so, and a plain exit.
+void ExitOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, text);
+        return;
+    }
+    Write(stderr, kNoDisplayText);
+    ::_exit(kExitNoDisplay);
+}
+
 } // namespace
 
-CAshgrindApp::CAshgrindApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CAshgrindApp::CAshgrindApp(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        m_arguments.append(QByteArray(argv[i]));
+    static char fallbackName[] = "ashgrind";
+    m_guiArgv[0] = argc > 0 && argv[0] ? argv[0] : fallbackName;
+}
 
-CAshgrindApp::~CAshgrindApp() = default;
+CAshgrindApp::~CAshgrindApp()
+{
+    ExitInstance();
+}
 
 bool CAshgrindApp::InitInstance()
 {
-    SkinFonts::InsertSubstitutions();
+    // The channel serves many peers at once; the hard limit is ours to use.
+    Process::RaiseOpenFileLimit();
 
-    // Qt's own texts (standard buttons, choosers) in Chinese; without the file
-    // they stay English.
-    if (m_qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&m_qtTranslator);
-
-    QIcon icon;
-    for (const int pixels : kIconSizes)
-        icon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(pixels), QSize(pixels, pixels));
-    setWindowIcon(icon);
-
-    ReadPaths();
+    if (!ReadCommandLine())
+        return false;
 
     if (IsAnotherInstanceRunning()) {
-        // A later launch never shows a window.
-        if (m_strCmdPath.isEmpty())
-            return false;
-        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_strCmdPath);
+        // A later launch hands each path over, in order, and never makes a
+        // window. Once one goes unanswered the running instance is not
+        // listening: the others would each wait as long for nothing.
+        for (const QByteArray& path : std::as_const(m_strCmdPath)) {
+            if (!HandOffPath(QString::fromLatin1(kInstanceChannelName), path))
+                break;
+        }
         return false;
     }
+
+    if (!StartGui())
+        return false;
+
+    m_szModulePath = QCoreApplication::applicationFilePath();
+    if (m_szModulePath.isEmpty())
+        qDebug("Tarnwicke: GetModuleFileName() Failed!");
 
     // The options dialog registers the context-menu entries for this executable.
     COptionDlg::SetShellMenuHook = [this](bool on) { return SetShellMenu(on); };
     CAshgrindDlg dlg;
-    if (!m_strCmdPath.isEmpty())
-        dlg.SetStartPath(QFile::encodeName(m_strCmdPath));
+    for (const QByteArray& path : std::as_const(m_strCmdPath))
+        dlg.SetStartPath(path);
     dlg.DoModal();
+    COptionDlg::SetShellMenuHook = nullptr;
     return false;
 }
 
 int CAshgrindApp::ExitInstance()
 {
-    return 0;
+    // The translator is removed before the application it is installed in.
+    m_qtTranslator.reset();
+    m_gui.reset();
+    return m_nExitCode;
 }
 
 bool CAshgrindApp::IsAnotherInstanceRunning()
@@ -68,7 +116,7 @@ bool CAshgrindApp::IsAnotherInstanceRunning()
     return !AcquireInstanceLock(QString::fromLatin1(kInstanceLockName));
 }
 
-bool CAshgrindApp::HandOffPath(const QString& channelName, const QString& path)
+bool CAshgrindApp::HandOffPath(const QString& channelName, const QByteArray& path)
 {
     return SendPathToRunningInstance(path, channelName, kHandOffTries, kHandOffIntervalMs);
 }
@@ -78,21 +126,51 @@ int CAshgrindApp::SetShellMenu(bool on)
     return SetShellMenuEntries(m_szModulePath, on);
 }
 
-QString CAshgrindApp::CommandLinePath(const QStringList& arguments)
+bool CAshgrindApp::ReadCommandLine()
 {
-    const QString path = arguments.value(1);
-    if (path.isEmpty())
-        return path;
-    // The running instance has its own current folder, so a relative path
-    // must be anchored here. No canonicalisation: the user named this entry,
-    // and a link in it stays a link.
-    return QDir::current().absoluteFilePath(path);
+    const CommandLine line = ParseCommandLine(m_arguments, Process::CurrentFolder());
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        Write(stdout, UsageText());
+        return false;
+    case CommandLine::Action::ShowVersion:
+        Write(stdout, VersionText());
+        return false;
+    case CommandLine::Action::UsageError:
+        Write(stderr, line.errors);
+        m_nExitCode = kExitUsage;
+        return false;
+    case CommandLine::Action::Run:
+        break;
+    }
+    // Arguments left out are said once; the others go on.
+    Write(stderr, line.errors);
+    m_strCmdPath = line.paths;
+    return true;
 }
 
-void CAshgrindApp::ReadPaths()
+bool CAshgrindApp::StartGui()
 {
-    m_szModulePath = QCoreApplication::applicationFilePath();
-    if (m_szModulePath.isEmpty())
-        qDebug("Tarnwicke: GetModuleFileName() Failed!");
-    m_strCmdPath = CommandLinePath(QCoreApplication::arguments());
+    if (!DisplayAvailable()) {
+        Write(stderr, kNoDisplayText);
+        m_nExitCode = kExitNoDisplay;
+        return false;
+    }
+    g_previousHandler = qInstallMessageHandler(ExitOnFatal);
+    m_gui = std::make_unique<QApplication>(m_guiArgc, m_guiArgv);
+    qInstallMessageHandler(g_previousHandler);
+
+    SkinFonts::InsertSubstitutions();
+
+    // Qt's own texts (standard buttons, choosers) in Chinese; without the file
+    // they stay English.
+    m_qtTranslator = std::make_unique<QTranslator>();
+    if (m_qtTranslator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTranslator.get());
+
+    QIcon icon;
+    for (const int pixels : kIconSizes)
+        icon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(pixels), QSize(pixels, pixels));
+    QApplication::setWindowIcon(icon);
+    return true;
 }

@@ -1,42 +1,62 @@
 #pragma once
 
-#include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
-#include <QTranslator>
+
+#include <memory>
+
+class QApplication;
+class QTranslator;
 
 // The application object: start-up, the single-instance rule and the hand-off
-// of a later launch's path to the running instance.
-class CAshgrindApp : public QApplication
+// of a later launch's paths to the running instance.
+//
+// It owns the QApplication rather than being one: the command line, the lock
+// and the hand-off come first and need no window system, so a later launch
+// works without a display, and the GUI is made only for a first instance.
+class CAshgrindApp
 {
-    Q_OBJECT
 public:
     CAshgrindApp(int& argc, char** argv);
-    ~CAshgrindApp() override;
+    ~CAshgrindApp();
+    CAshgrindApp(const CAshgrindApp&) = delete;
+    CAshgrindApp& operator=(const CAshgrindApp&) = delete;
 
-    // Runs the main dialog, or hands the path over when another instance runs.
-    // Always false: the process ends after ExitInstance.
+    // Reads the command line, then hands its paths over when another instance
+    // runs, or runs the main dialog. Always false: the process ends after
+    // ExitInstance.
     bool InitInstance();
+    // Ends the GUI, if one was made; returns the process's exit code.
     int ExitInstance();
 
     // True when another process holds the single-instance lock.
     bool IsAnotherInstanceRunning();
     // Sends path to the running instance's channel; true when it was handled.
-    bool HandOffPath(const QString& channelName, const QString& path);
+    bool HandOffPath(const QString& channelName, const QByteArray& path);
     // Adds (on) or removes the file-manager entries for this executable.
     int SetShellMenu(bool on);
 
-    // The path argument as the running instance must see it: argv[1] made
-    // absolute against the current folder, without resolving links.
-    static QString CommandLinePath(const QStringList& arguments);
-
     const QString& ModulePath() const { return m_szModulePath; }
-    const QString& CmdPath() const { return m_strCmdPath; }
+    const QList<QByteArray>& CmdPaths() const { return m_strCmdPath; }
 
 private:
-    void ReadPaths();
+    // False when the command line was an option or an error: its output is
+    // written and the exit code set.
+    bool ReadCommandLine();
+    // Makes the QApplication; false (with a message and exit code) when there
+    // is no display to show the window on.
+    bool StartGui();
 
+    QList<QByteArray> m_arguments; // argv[1..], as given
     QString m_szModulePath;
-    QString m_strCmdPath;
-    QTranslator m_qtTranslator;
+    // The paths from the command line, absolute, in order.
+    QList<QByteArray> m_strCmdPath;
+    int m_nExitCode = 0;
+    // Qt sees the program's name alone: a path after "--" may look like one
+    // of Qt's own options (-platform, -style, ...).
+    int m_guiArgc = 1;
+    char* m_guiArgv[2] = {};
+    std::unique_ptr<QApplication> m_gui;
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };

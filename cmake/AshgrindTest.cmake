@@ -13,7 +13,8 @@ function(ashgrind_add_test)
     endif()
     target_compile_definitions(${T_NAME} PRIVATE
         ASHGRIND_EXECUTABLE="$<TARGET_FILE:ashgrind>"
-        ASHGRIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        ASHGRIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ASHGRIND_VERSION="${PROJECT_VERSION}")
     add_dependencies(${T_NAME} ashgrind)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")

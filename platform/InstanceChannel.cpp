@@ -1,72 +1,96 @@
 #include "platform/InstanceChannel.h"
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
+#include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-// Each connection attempt of a sender; a missing or refused socket fails at once.
+// Each connection attempt of a sender: a missing socket or one nobody listens
+// on fails at once; a full backlog is waited for this long.
 constexpr int kConnectWaitMs = 1000;
 
-bool PeerIsOurUser(qintptr fd)
+class SocketFd
 {
-    ucred cred = {};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
-        return false;
-    return cred.uid == ::getuid();
+public:
+    SocketFd() = default;
+    ~SocketFd() { Reset(); }
+    SocketFd(const SocketFd&) = delete;
+    SocketFd& operator=(const SocketFd&) = delete;
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+void SleepMs(int ms)
+{
+    timespec left = {ms / 1000, long(ms % 1000) * 1000000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
-// Offset of the first zero unit, or -1 when none has arrived yet.
-qsizetype TerminatorOffset(const QByteArray& bytes)
+// A connected socket to address, or -1.
+int Connect(const sockaddr_un& address)
 {
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0)
-            return i;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // On a Unix socket the send timeout also bounds a connect that waits for
+    // room in the receiver's backlog.
+    const timeval wait = {kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
     }
-    return -1;
+    return fd;
 }
 
-// Decodes little-endian units; false on an unpaired surrogate.
-bool DecodeUnits(const QByteArray& bytes, qsizetype units, QString* path)
+// Waits for events on fd until the deadline; false when it passed first.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
 {
-    QString text(units, Qt::Uninitialized);
-    for (qsizetype i = 0; i < units; ++i) {
-        const auto lo = uchar(bytes[2 * i]);
-        const auto hi = uchar(bytes[2 * i + 1]);
-        text[i] = QChar(char16_t(lo | (hi << 8)));
-    }
-    for (qsizetype i = 0; i < units; ++i) {
-        if (text[i].isHighSurrogate()) {
-            if (i + 1 >= units || !text[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (text[i].isLowSurrogate()) {
+    for (;;) {
+        pollfd entry = {fd, events, 0};
+        const int rc = ::poll(&entry, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (rc > 0)
+            return true;
+        if (rc == 0 || errno != EINTR)
             return false;
-        }
     }
-    *path = text;
-    return true;
 }
 
 } // namespace
 
-QByteArray EncodeHandOff(const QString& path)
+bool IsHandOffPath(const QByteArray& path)
 {
-    qsizetype units = qMin(path.size(), qsizetype(kMaxHandOffUnits));
-    if (units < path.size() && units > 0 && path[units - 1].isHighSurrogate())
-        --units;
+    return NativePath::Fits(path) && path.startsWith('/') && !path.contains('\0');
+}
+
+QByteArray EncodeHandOff(const QByteArray& path)
+{
+    const QString text = NativePath::ToTransport(path);
     QByteArray bytes;
-    bytes.reserve((units + 1) * 2);
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t unit = path[i].unicode();
+    bytes.reserve((text.size() + 1) * 2);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
         bytes.append(char(unit & 0xff));
         bytes.append(char(unit >> 8));
     }
@@ -74,159 +98,66 @@ QByteArray EncodeHandOff(const QString& path)
     return bytes;
 }
 
-InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {}
-
-InstanceServer::~InstanceServer()
+QByteArray DecodeHandOff(const QByteArray& units)
 {
-    Close();
+    if (units.size() % 2 != 0 || units.size() / 2 > kMaxHandOffUnits)
+        return QByteArray();
+    QString text(units.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(uchar(units[2 * i]) | (uchar(units[2 * i + 1]) << 8)));
+    const QByteArray path = NativePath::FromTransport(text);
+    // Only the sender's own form is taken: anything else (a lone surrogate
+    // outside U+DC80..U+DCFF, an escaped byte that belongs to valid UTF-8)
+    // does not come back unchanged.
+    if (NativePath::ToTransport(path) != text || !IsHandOffPath(path))
+        return QByteArray();
+    return path;
 }
 
-bool InstanceServer::Listen(const QString& name)
+bool SendPathToRunningInstance(const QByteArray& path, const QString& name, int tries, int intervalMs)
 {
-    Close();
-    const QString path = RuntimePath(name);
-    if (path.isEmpty())
+    // A path that does not fit is not handed over at all: cut to fit, it would
+    // name another file, which could then be listed and shredded in its place.
+    if (!IsHandOffPath(path))
         return false;
-    // A socket left behind by a crashed instance would make listen fail.
-    QLocalServer::removeServer(path);
-    m_server = new QLocalServer(this);
-    // Qt binds in a private temporary folder, sets the mode, then renames the
-    // socket into place, so it is never reachable with wider rights.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
-    if (!m_server->listen(path)) {
-        delete m_server;
-        m_server = nullptr;
+    const QByteArray socketPath = QFile::encodeName(RuntimePath(name));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (socketPath.isEmpty() || size_t(socketPath.size()) >= sizeof address.sun_path)
         return false;
-    }
-    return true;
-}
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
 
-void InstanceServer::Close()
-{
-    if (!m_server)
-        return;
-    // Deleting the server closes it (removing the socket file) and its
-    // connections; their destroyed() handlers still find this object whole.
-    delete m_server;
-    m_server = nullptr;
-    m_received.clear();
-}
-
-bool InstanceServer::IsListening() const
-{
-    return m_server && m_server->isListening();
-}
-
-QString InstanceServer::FullServerName() const
-{
-    return m_server ? m_server->fullServerName() : QString();
-}
-
-void InstanceServer::OnNewConnection()
-{
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsOurUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // Qt then buffers no more than one byte past the largest message.
-        socket->setReadBufferSize(kMaxHandOffBytes + 1);
-        m_received.insert(socket, QByteArray());
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_received.remove(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        // A stalled peer must not keep its connection for ever; nothing here
-        // waits for it, the event loop runs on.
-        auto* stall = new QTimer(socket);
-        stall->setObjectName(QStringLiteral("stall"));
-        stall->setSingleShot(true);
-        connect(stall, &QTimer::timeout, this, [this, socket] { Drop(socket); });
-        stall->start(kHandOffStallMs);
-        if (socket->bytesAvailable() > 0)
-            OnReadyRead(socket);
-    }
-}
-
-void InstanceServer::OnReadyRead(QLocalSocket* socket)
-{
-    const auto it = m_received.find(socket);
-    if (it == m_received.end())
-        return; // already answered or dropped
-    QByteArray& bytes = it.value();
-    bytes += socket->read(kMaxHandOffBytes + 1 - bytes.size());
-    if (bytes.size() > kMaxHandOffBytes) {
-        Drop(socket);
-        return;
-    }
-    const qsizetype end = TerminatorOffset(bytes);
-    if (end < 0)
-        return; // wait for more, up to the stall timer
-    QString path;
-    // The terminator must be the last thing sent, and the path not empty.
-    if (end + 2 != bytes.size() || end == 0 || !DecodeUnits(bytes, end / 2, &path)) {
-        Drop(socket);
-        return;
-    }
-    Answer(socket, path);
-}
-
-void InstanceServer::Drop(QLocalSocket* socket)
-{
-    m_received.remove(socket);
-    socket->abort();
-    socket->deleteLater();
-}
-
-void InstanceServer::Answer(QLocalSocket* socket, const QString& path)
-{
-    m_received.remove(socket);
-    if (auto* stall = socket->findChild<QTimer*>(QStringLiteral("stall")))
-        stall->stop();
-    // The handler may run a nested event loop; the peer may be gone after it.
-    const QPointer<QLocalSocket> guard(socket);
-    const qint32 result = m_handler ? m_handler(path) : 0;
-    if (!guard)
-        return;
-    const char answer[4] = {char(result & 0xff), char((result >> 8) & 0xff), char((result >> 16) & 0xff),
-                            char((result >> 24) & 0xff)};
-    socket->write(answer, sizeof answer);
-    socket->flush();
-    socket->disconnectFromServer();
-}
-
-bool SendPathToRunningInstance(const QString& path, const QString& name, int tries, int intervalMs)
-{
-    // A longer path is not handed over at all: cut to fit, it would name
-    // another file, which could then be listed and shredded in its place.
-    if (path.isEmpty() || path.size() > kMaxHandOffUnits)
-        return false;
-    const QString serverPath = RuntimePath(name);
-    if (serverPath.isEmpty())
-        return false;
-    QLocalSocket socket;
+    SocketFd socket;
     // The running instance may still be starting: its channel appears once its
     // dialog has initialised.
-    for (int attempt = 0; attempt < tries; ++attempt) {
+    for (int attempt = 0; attempt < tries && socket.Get() < 0; ++attempt) {
         if (attempt > 0)
-            QThread::msleep(qMax(0, intervalMs));
-        socket.connectToServer(serverPath);
-        if (socket.waitForConnected(kConnectWaitMs))
-            break;
-        socket.abort();
+            SleepMs(qMax(0, intervalMs));
+        socket.Reset(Connect(address));
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
+    if (socket.Get() < 0)
         return false;
-    socket.write(EncodeHandOff(path));
+
+    const QByteArray message = EncodeHandOff(path);
     const QDeadlineTimer deadline(kHandOffAnswerWaitMs);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!WaitFor(socket.Get(), POLLOUT, deadline))
             return false;
+        const ssize_t n = ::send(socket.Get(), message.constData() + sent, size_t(message.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        sent += qMax<ssize_t>(0, n);
     }
-    while (socket.bytesAvailable() < 4) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+    // The answer comes once the receiver's handler has returned.
+    char answer[4];
+    for (size_t got = 0; got < sizeof answer;) {
+        if (!WaitFor(socket.Get(), POLLIN, deadline))
             return false;
+        const ssize_t n = ::recv(socket.Get(), answer + got, sizeof answer - got, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        got += size_t(qMax<ssize_t>(0, n));
     }
     return true;
 }

@@ -1,33 +1,48 @@
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // Fixed names: the single-instance lock file and the running instance's
 // channel, both in the user's private runtime folder.
 inline constexpr char kInstanceLockName[] = "Tarnwicke_Application_Single_Instance";
 inline constexpr char kInstanceChannelName[] = "Tarnwicke_smash_file_mutex_flag";
 
-// The private hand-off format: the path as little-endian UTF-16 code units, at
-// most kMaxHandOffUnits of them, then one zero unit. The receiver answers with
-// one little-endian 32-bit result (0) once it has handled the path.
-constexpr int kMaxHandOffUnits = 259;
+// The private hand-off format: the path's transport text
+// (NativePath::ToTransport) as little-endian UTF-16 code units, then one zero
+// unit. The receiver answers with one little-endian 32-bit result (0) once it
+// has handled the path. Each byte of a path gives at most one unit, so a path
+// the kernel takes (at most kMaxPathBytes - 1 bytes) always fits whole.
+constexpr int kMaxHandOffUnits = NativePath::kMaxPathBytes - 1;
 constexpr int kMaxHandOffBytes = (kMaxHandOffUnits + 1) * 2;
 // A peer that has not sent a complete path by then is dropped.
 constexpr int kHandOffStallMs = 3000;
 // How long a sender waits for the answer: the receiver may be inside a long
 // shred run, which still handles events between blocks.
 constexpr int kHandOffAnswerWaitMs = 30000;
-// A high surrogate left at the cut is dropped with the rest, so the message
-// always stays well-formed UTF-16.
-QByteArray EncodeHandOff(const QString& path);
+// Peers served at once. A new peer past this drops the one connected longest:
+// a real sender says its path at once, so that one is the most stalled.
+constexpr int kMaxHandOffPeers = 32;
+
+// True for what the channel carries: an absolute path that fits PATH_MAX.
+bool IsHandOffPath(const QByteArray& path);
+// The message for path: its transport text's units and the zero unit.
+QByteArray EncodeHandOff(const QByteArray& path);
+// The path named by a message's units before its terminator, or an empty
+// array when they are not exactly what EncodeHandOff makes of a hand-off path
+// (stray surrogates outside the escape range, escapes of valid UTF-8, a
+// relative or too long path).
+QByteArray DecodeHandOff(const QByteArray& units);
 
 // The user's runtime folder ($XDG_RUNTIME_DIR when it is a private folder of
 // ours, else a 0700 folder of our own under the temporary folder). Empty when
@@ -48,37 +63,61 @@ QString RuntimePath(const QString& name);
 // when another process holds it; a crash releases it.
 bool AcquireInstanceLock(const QString& name = QString::fromLatin1(kInstanceLockName));
 
-// The running instance's end of the channel. Each received path is handed to
-// the handler on the owning thread; the peer is answered with its result.
+// The running instance's end of the channel. Each received path (native
+// bytes, absolute) is handed to the handler on the owning thread; the peer is
+// answered with its result. Any number of peers over time, at most
+// kMaxHandOffPeers at once; nothing here ever waits for a peer.
 class InstanceServer : public QObject
 {
     Q_OBJECT
 public:
-    using Handler = std::function<int(const QString& path)>;
+    using Handler = std::function<int(const QByteArray& path)>;
 
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Listens on the named channel, removing a stale socket first.
+    // Listens on the named channel, replacing a stale socket.
     bool Listen(const QString& name = QString::fromLatin1(kInstanceChannelName));
+    // Stops listening, drops every peer and removes the socket.
     void Close();
     bool IsListening() const;
     QString FullServerName() const;
+    // Peers connected and still owing their path.
+    int PeerCount() const { return int(m_peers.size()); }
 
 private:
-    void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
-    void Drop(QLocalSocket* socket);
-    void Answer(QLocalSocket* socket, const QString& path);
+    struct Peer;
+
+    bool Bind();
+    void CloseListener();
+    void ListenAgain();
+    void OnAcceptable();
+    void Admit(int fd);
+    void OnPeerReadable(quint64 id);
+    std::unique_ptr<Peer> TakePeer(quint64 id);
+    void DropPeer(quint64 id);
+    void OnStallTimer();
+    void ArmStallTimer();
+    void Answer(std::unique_ptr<Peer> peer, const QByteArray& path);
 
     Handler m_handler;
-    QLocalServer* m_server = nullptr;
-    // Bytes received so far from each connection still owing a path.
-    QHash<QLocalSocket*, QByteArray> m_received;
+    QString m_path; // the socket's path while the channel is open
+    int m_listenFd = -1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    // The socket file we put at m_path, so that Close removes ours only.
+    quint64 m_socketDev = 0;
+    quint64 m_socketIno = 0;
+    // Connected peers still owing a path, oldest first.
+    std::vector<std::unique_ptr<Peer>> m_peers;
+    quint64 m_nextPeerId = 1;
+    QTimer m_stallTimer;
+    QTimer m_retryTimer;
 };
 
 // The later instance's side: connects to the running instance (tries times,
-// intervalMs apart), sends the path (cut to kMaxHandOffUnits) and waits until
-// the receiver has handled it. Returns true when the answer came.
-bool SendPathToRunningInstance(const QString& path, const QString& name = QString::fromLatin1(kInstanceChannelName),
+// intervalMs apart), sends the path and waits until the receiver has handled
+// it. Returns true when the answer came; false, with nothing sent, for a path
+// IsHandOffPath refuses. Plain blocking socket calls: it needs no event loop
+// and no application object.
+bool SendPathToRunningInstance(const QByteArray& path, const QString& name = QString::fromLatin1(kInstanceChannelName),
                                int tries = 6, int intervalMs = 500);

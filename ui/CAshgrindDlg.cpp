@@ -1,7 +1,6 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/InstanceChannel.h"
-#include "platform/NativePath.h"
 #include "platform/gui/DialogUnits.h"
 #include "res/ResourceIds.h"
 #include "skin/SkinFonts.h"
@@ -9,7 +8,6 @@
 
 #include <QApplication>
 #include <QBitmap>
-#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -177,8 +175,7 @@ bool CAshgrindDlg::OnInitDialog()
     SetBackgroundPicture(IDR_MAIN_BACKGROUND);
 
     // Later launches find this window through its channel.
-    m_instanceServer = new InstanceServer(
-        [this](const QString& path) { return OnAddShredPath(NativePath::FromTransport(path)); }, this);
+    m_instanceServer = new InstanceServer([this](const QByteArray& path) { return OnAddShredPath(path); }, this);
     m_instanceServer->Listen();
 
     setWindowIcon(m_hIcon);

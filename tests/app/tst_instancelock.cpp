@@ -177,9 +177,9 @@ void TestInstanceLock::withoutRuntimeFolderActsAlone()
     QCOMPARE(RuntimePath(QStringLiteral("x")), QString());
 
     QVERIFY(AcquireInstanceLock());
-    InstanceServer server([](const QString&) { return 0; });
+    InstanceServer server([](const QByteArray&) { return 0; });
     QVERIFY(!server.Listen());
-    QVERIFY(!SendPathToRunningInstance(QStringLiteral("/x"), QString::fromLatin1(kInstanceChannelName), 1, 0));
+    QVERIFY(!SendPathToRunningInstance("/x", QString::fromLatin1(kInstanceChannelName), 1, 0));
     // Nothing was put into the folder that is not ours.
     QVERIFY(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
 }

@@ -6,35 +6,58 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Names the window system could be found by: a later launch has none of them.
+const char* const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+
+// One shell word for any bytes: every byte escaped, so that names which are
+// not UTF-8 reach the program exactly (QProcess would take text).
+QString ShellWord(const QByteArray& bytes)
+{
+    QString word = QStringLiteral("$'");
+    for (const char c : bytes)
+        word += QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
+    return word + QLatin1Char('\'');
+}
+
+} // namespace
+
 // The built executable started as a later instance while this test process is
 // the running one: it holds the lock and serves the channel in a private
-// runtime folder shared with its children.
+// runtime folder shared with its children. Every later instance starts without
+// a display.
 class TestLaterInstance : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
-    void pathArrives_data();
-    void pathArrives();
-    void withoutPathNothingArrives_data();
-    void withoutPathNothingArrives();
+    void commandLine_data();
+    void commandLine();
     void deliveredWhileFirstIsComingUp();
     void givesUpWhenFirstNeverListens();
+    void firstLaunchWithoutDisplay_data();
+    void firstLaunchWithoutDisplay();
     void twoRealInstances();
 
 private:
     QProcessEnvironment Environment(const QString& runtime) const;
-    void Start(QProcess& process, const QStringList& arguments, const QString& runtime) const;
+    void Start(QProcess& process, const QList<QByteArray>& arguments, const QString& runtime,
+               const QProcessEnvironment& env) const;
+    void Start(QProcess& process, const QList<QByteArray>& arguments, const QString& runtime) const
+    {
+        Start(process, arguments, runtime, Environment(runtime));
+    }
     // Serves the channel until the process ends; its exit code, or -1 when it
     // crashed or did not end.
     int WaitForExit(QProcess& process) const;
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_work;
-    QString m_workPath;
-    QStringList m_received;
-    InstanceServer m_server{[this](const QString& path) {
+    QByteArray m_here; // the later instances' current folder, with a '/'
+    QList<QByteArray> m_received;
+    InstanceServer m_server{[this](const QByteArray& path) {
         m_received << path;
         return 0;
     }};
@@ -42,19 +65,25 @@ private:
 
 QProcessEnvironment TestLaterInstance::Environment(const QString& runtime) const
 {
-    // The platform (offscreen under CTest) comes with the environment.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : kDisplayVariables)
+        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return env;
 }
 
-void TestLaterInstance::Start(QProcess& process, const QStringList& arguments, const QString& runtime) const
+void TestLaterInstance::Start(QProcess& process, const QList<QByteArray>& arguments, const QString& runtime,
+                              const QProcessEnvironment& env) const
 {
-    process.setProgram(QStringLiteral(ASHGRIND_EXECUTABLE));
-    process.setArguments(arguments);
-    process.setProcessEnvironment(Environment(runtime));
-    process.setWorkingDirectory(m_workPath);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QString command = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& argument : arguments)
+        command += QLatin1Char(' ') + ShellWord(argument);
+    process.setProgram(QStringLiteral("bash"));
+    process.setArguments({QStringLiteral("-c"), command, QStringLiteral(ASHGRIND_EXECUTABLE)});
+    QProcessEnvironment withRuntime = env;
+    withRuntime.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    process.setProcessEnvironment(withRuntime);
+    process.setWorkingDirectory(QFile::decodeName(m_here));
     process.start();
 }
 
@@ -74,10 +103,11 @@ void TestLaterInstance::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     QVERIFY(m_work.isValid());
-    m_workPath = QDir(m_work.path()).canonicalPath();
+    const QString work = QDir(m_work.path()).canonicalPath();
+    m_here = QFile::encodeName(work) + '/';
     // A link whose target lies elsewhere: a path through it must stay as given.
-    QVERIFY(QDir(m_workPath).mkdir(QStringLiteral("real")));
-    QVERIFY(QFile::link(m_workPath + QStringLiteral("/real"), m_workPath + QStringLiteral("/link")));
+    QVERIFY(QDir(work).mkdir(QStringLiteral("real")));
+    QVERIFY(QFile::link(work + QStringLiteral("/real"), work + QStringLiteral("/link")));
 
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     QVERIFY(AcquireInstanceLock());
@@ -92,51 +122,74 @@ void TestLaterInstance::init()
     m_received.clear();
 }
 
-void TestLaterInstance::pathArrives_data()
+void TestLaterInstance::commandLine_data()
 {
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("arrives");
-    const QString here = m_workPath + QLatin1Char('/');
-    const QString chinese = QStringLiteral("/home/用户/机密 文件.txt");
-    const QString longPath = QStringLiteral("/") + QString(299, QLatin1Char('q'));
-    QTest::newRow("absolute") << QStringLiteral("/srv/data/report.txt") << QStringLiteral("/srv/data/report.txt");
-    QTest::newRow("chinese with a blank") << chinese << chinese;
-    QTest::newRow("absolute, dots kept") << QStringLiteral("/a/./b/../c") << QStringLiteral("/a/./b/../c");
-    QTest::newRow("relative") << QStringLiteral("notes.txt") << here + QStringLiteral("notes.txt");
+    using Bytes = QList<QByteArray>;
+    QTest::addColumn<Bytes>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // what stdout holds; empty: nothing
+    QTest::addColumn<QByteArray>("err"); // what stderr holds; empty: nothing
+    QTest::addColumn<Bytes>("arrives");
+
+    const QByteArray here = m_here;
+    const QByteArray chinese = "/home/用户/机密 文件.txt";
+    const QByteArray longest = "/" + QByteArray(4094, 'q');
+    const QByteArray tooLong = "/" + QByteArray(4095, 'q');
+    const QByteArray usage = "Usage: ashgrind [OPTION] [--] [PATH]...\n";
+    const QByteArray unknown = "unrecognized option '";
+    const QByteArray none;
+
+    QTest::newRow("absolute") << Bytes{"/srv/data/report.txt"} << 0 << none << none << Bytes{"/srv/data/report.txt"};
+    QTest::newRow("chinese with a blank") << Bytes{chinese} << 0 << none << none << Bytes{chinese};
+    QTest::newRow("absolute, dots kept") << Bytes{"/a/./b/../c"} << 0 << none << none << Bytes{"/a/./b/../c"};
+    QTest::newRow("relative") << Bytes{"notes.txt"} << 0 << none << none << Bytes{here + "notes.txt"};
     QTest::newRow("relative with dot-dot")
-        << QStringLiteral("sub/../notes.txt") << here + QStringLiteral("sub/../notes.txt");
-    QTest::newRow("relative through a link") << QStringLiteral("link/x.txt") << here + QStringLiteral("link/x.txt");
-    // Too long to hand over whole: nothing is sent rather than a cut path.
-    QTest::newRow("300 units, not sent") << longPath << QString();
+        << Bytes{"sub/../notes.txt"} << 0 << none << none << Bytes{here + "sub/../notes.txt"};
+    QTest::newRow("relative through a link") << Bytes{"link/x.txt"} << 0 << none << none << Bytes{here + "link/x.txt"};
+    QTest::newRow("not UTF-8") << Bytes{"/tmp/caf\xE9", "\xFF\xFE"} << 0 << none << none
+                               << Bytes{"/tmp/caf\xE9", here + "\xFF\xFE"};
+    QTest::newRow("several, in order") << Bytes{"/z/first", "second", "/a/third"} << 0 << none << none
+                                       << Bytes{"/z/first", here + "second", "/a/third"};
+    QTest::newRow("4095 bytes") << Bytes{longest} << 0 << none << none << Bytes{longest};
+    // Never cut: the long one is left out and said so; the others go.
+    QTest::newRow("4096 bytes left out") << Bytes{"/x", tooLong, "/y"} << 0 << none
+                                         << QByteArray("argument 2: path longer than 4095 bytes") << Bytes{"/x", "/y"};
+    QTest::newRow("no argument") << Bytes{} << 0 << none << none << Bytes{};
+    QTest::newRow("empty argument") << Bytes{""} << 0 << none << none << Bytes{};
+    QTest::newRow("--help") << Bytes{"--help"} << 0 << usage << none << Bytes{};
+    QTest::newRow("--help after a path") << Bytes{"/a", "--help"} << 0 << usage << none << Bytes{};
+    QTest::newRow("--version") << Bytes{"--version"} << 0 << QByteArray("ashgrind " ASHGRIND_VERSION "\n") << none
+                               << Bytes{};
+    QTest::newRow("-- ends the options") << Bytes{"--", "--help", "-x", "/p"} << 0 << none << none
+                                         << Bytes{here + "--help", here + "-x", "/p"};
+    QTest::newRow("unknown option") << Bytes{"-x"} << 2 << none << unknown + "-x'" << Bytes{};
+    QTest::newRow("unknown option after a path")
+        << Bytes{"/a", "--bogus"} << 2 << none << unknown + "--bogus'" << Bytes{};
+    QTest::newRow("lone dash") << Bytes{"-"} << 2 << none << unknown + "-'" << Bytes{};
+    QTest::newRow("an option of Qt's") << Bytes{"-platform", "xcb"} << 2 << none << unknown + "-platform'" << Bytes{};
+    QTest::newRow("control bytes echoed escaped")
+        << Bytes{"-\x1b[2J"} << 2 << none << unknown + "-\\x1b[2J'" << Bytes{};
 }
 
-void TestLaterInstance::pathArrives()
+void TestLaterInstance::commandLine()
 {
-    QFETCH(QString, argument);
-    QFETCH(QString, arrives);
-    QProcess later;
-    Start(later, {argument}, m_runtime.path());
-    QCOMPARE(WaitForExit(later), 0);
-    QCOMPARE(m_received, arrives.isEmpty() ? QStringList() : QStringList{arrives});
-}
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, arrives);
 
-void TestLaterInstance::withoutPathNothingArrives_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no argument") << QStringList();
-    QTest::newRow("empty argument") << QStringList{QString()};
-}
-
-void TestLaterInstance::withoutPathNothingArrives()
-{
-    QFETCH(QStringList, arguments);
     QProcess later;
     Start(later, arguments, m_runtime.path());
-    QCOMPARE(WaitForExit(later), 0);
+    QCOMPARE(WaitForExit(later), exitCode);
+    const QByteArray stdOut = later.readAllStandardOutput();
+    const QByteArray stdErr = later.readAllStandardError();
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), stdOut.constData());
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), stdErr.constData());
     // A send is synchronous: had one been made, it would have been served
     // before the process could end.
     QCoreApplication::processEvents();
-    QVERIFY(m_received.isEmpty());
+    QCOMPARE(m_received, arrives);
 }
 
 void TestLaterInstance::deliveredWhileFirstIsComingUp()
@@ -145,37 +198,73 @@ void TestLaterInstance::deliveredWhileFirstIsComingUp()
     // instance's dialog is still initialising.
     m_server.Close();
     QProcess later;
-    Start(later, {QStringLiteral("/late/arrival")}, m_runtime.path());
+    Start(later, {"/late/arrival", "/and/more"}, m_runtime.path());
     QTest::qWait(1200);
     QVERIFY(m_server.Listen());
     QCOMPARE(WaitForExit(later), 0);
-    QCOMPARE(m_received, QStringList{QStringLiteral("/late/arrival")});
+    QCOMPARE(m_received, (QList<QByteArray>{"/late/arrival", "/and/more"}));
 }
 
 void TestLaterInstance::givesUpWhenFirstNeverListens()
 {
     m_server.Close();
     QProcess later;
-    Start(later, {QStringLiteral("/nobody/listens")}, m_runtime.path());
+    // Many paths: once the first goes unanswered the rest are not tried, so
+    // this ends within the retries of one.
+    QList<QByteArray> paths;
+    for (int i = 0; i < 20; ++i)
+        paths << "/nobody/listens/" + QByteArray::number(i);
+    Start(later, paths, m_runtime.path());
     QCOMPARE(WaitForExit(later), 0);
     QVERIFY(m_received.isEmpty());
 }
 
+void TestLaterInstance::firstLaunchWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("variables"); // NAME=value, over an environment without any display
+    QTest::newRow("nothing named") << QStringList();
+    QTest::newRow("xcb without DISPLAY") << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    QTest::newRow("wayland without WAYLAND_DISPLAY") << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")};
+    // Named but not there: Qt itself finds it missing.
+    QTest::newRow("an X display nobody serves") << QStringList{QStringLiteral("DISPLAY=:4711")};
+}
+
+void TestLaterInstance::firstLaunchWithoutDisplay()
+{
+    QFETCH(QStringList, variables);
+    QTemporaryDir runtime; // a first instance: nobody holds its lock
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment env = Environment(runtime.path());
+    for (const QString& variable : variables)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+
+    QProcess first;
+    Start(first, {m_here + "listed.txt"}, runtime.path(), env);
+    QVERIFY(first.waitForFinished(20000));
+    // A plain exit with a message, no abort and no core.
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 1);
+    const QByteArray stdErr = first.readAllStandardError();
+    QVERIFY2(stdErr.contains("no usable display"), stdErr.constData());
+    QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("Tarnwicke_smash_file_mutex_flag"))));
+}
+
 void TestLaterInstance::twoRealInstances()
 {
-    // Both real: a first instance of its own, in a runtime folder of its own.
+    // Both real: a first instance of its own, in a runtime folder of its own,
+    // on the platform this test was given.
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    const QString kept = m_workPath + QStringLiteral("/keep.txt");
-    const QString other = m_workPath + QStringLiteral("/other.txt");
-    for (const QString& path : {kept, other}) {
-        QFile file(path);
+    const QByteArray kept = m_here + "keep.txt";
+    const QByteArray other = m_here + "other.txt";
+    for (const QByteArray& path : {kept, other}) {
+        QFile file(QFile::decodeName(path));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("untouched");
     }
 
     QProcess first;
-    Start(first, {kept}, runtime.path());
+    Start(first, {kept}, runtime.path(), QProcessEnvironment::systemEnvironment());
     QVERIFY(first.waitForStarted());
     const QString channel = runtime.filePath(QStringLiteral("Tarnwicke_smash_file_mutex_flag"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(channel) || first.state() == QProcess::NotRunning, 20000);
@@ -193,8 +282,8 @@ void TestLaterInstance::twoRealInstances()
 
     first.kill();
     QVERIFY(first.waitForFinished());
-    for (const QString& path : {kept, other}) {
-        QFile file(path);
+    for (const QByteArray& path : {kept, other}) {
+        QFile file(QFile::decodeName(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("untouched"));
     }

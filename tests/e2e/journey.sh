@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A user's journey with the real program: start it with a folder, hand it one
-# more file from a second launch, shred, answer the confirmation, and check on
-# disk that exactly the listed files went.
+# A user's journey with the real program: start it with a folder and a file,
+# hand it one more file from a second launch (without a display, as from a
+# terminal over ssh), shred, answer the confirmation, and check on disk that
+# exactly the listed files went.
 set -euo pipefail
 
 exe="$1"
@@ -38,15 +39,17 @@ mkdir -p "$data/folder/sub"
 head -c 30000 /dev/urandom > "$data/folder/a.txt"
 head -c 12345 /dev/urandom > "$data/folder/sub/b.txt"
 head -c 5000 /dev/urandom > "$data/handed.txt"
+head -c 7000 /dev/urandom > "$data/also.txt"
 echo "not in the list" > "$data/neighbour.txt"
 cp "$data/neighbour.txt" "$work/neighbour.expected"
 
-"$exe" "$data/folder" &
+"$exe" "$data/folder" "$data/also.txt" &
 app_pid=$!
 main="$(wait_window '文件粉碎器')" || fail "the main window did not appear"
 
 # A later launch hands its path over and ends at once without a window.
-timeout 20 "$exe" "$data/handed.txt" || fail "the later instance did not end cleanly"
+env -u DISPLAY -u QT_QPA_PLATFORM timeout 20 "$exe" "$data/handed.txt" ||
+    fail "the later instance did not end cleanly"
 kill -0 "$app_pid" || fail "the first instance ended"
 
 # 开始粉碎 sits at (452, 282), 80 x 26.
@@ -57,7 +60,7 @@ summary="$(wait_window '粉碎完成')" || fail "no summary box"
 echo "summary window $summary appeared"
 xdotool key --clearmodifiers Return
 
-for gone in folder/a.txt folder/sub/b.txt folder/sub folder handed.txt; do
+for gone in folder/a.txt folder/sub/b.txt folder/sub folder also.txt handed.txt; do
     [ ! -e "$data/$gone" ] || fail "$gone is still there"
 done
 cmp -s "$data/neighbour.txt" "$work/neighbour.expected" || fail "the unlisted neighbour changed"

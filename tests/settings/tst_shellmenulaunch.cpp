@@ -27,7 +27,7 @@ private:
     QTemporaryDir m_files;   // the copied executable and the chosen items
     QString m_executable;
     InstanceServer* m_server = nullptr;
-    QStringList m_received;
+    QList<QByteArray> m_received;
 };
 
 void TestShellMenuLaunch::initTestCase()
@@ -40,7 +40,7 @@ void TestShellMenuLaunch::initTestCase()
     // This process plays the running instance: it holds the lock and listens.
     QVERIFY(AcquireInstanceLock());
     m_server = new InstanceServer(
-        [this](const QString& path) {
+        [this](const QByteArray& path) {
             m_received.append(path);
             return 0;
         },
@@ -103,7 +103,7 @@ void TestShellMenuLaunch::entryStartsAshgrindWithTheItem()
     QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 60000);
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
-    QCOMPARE(m_received, QStringList{itemPath});
+    QCOMPARE(m_received, QList<QByteArray>{QFile::encodeName(itemPath)});
 }
 
 QTEST_MAIN(TestShellMenuLaunch)
