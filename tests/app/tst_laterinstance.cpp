@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void init();
     void commandLine_data();
     void commandLine();
+    void waitsForTheAnswer();
     void deliveredWhileFirstIsComingUp();
     void givesUpWhenFirstNeverListens();
     void firstLaunchWithoutDisplay_data();
@@ -57,8 +60,12 @@ private:
     QTemporaryDir m_work;
     QByteArray m_here; // the later instances' current folder, with a '/'
     QList<QByteArray> m_received;
+    // Runs inside the handler, before the answer goes back.
+    std::function<void()> m_beforeAnswer;
     InstanceServer m_server{[this](const QByteArray& path) {
         m_received << path;
+        if (m_beforeAnswer)
+            m_beforeAnswer();
         return 0;
     }};
 };
@@ -120,6 +127,7 @@ void TestLaterInstance::init()
         QVERIFY(m_server.Listen());
     QCOMPARE(m_server.FullServerName(), m_runtime.filePath(QStringLiteral("Tarnwicke_smash_file_mutex_flag")));
     m_received.clear();
+    m_beforeAnswer = nullptr;
 }
 
 void TestLaterInstance::commandLine_data()
@@ -190,6 +198,22 @@ void TestLaterInstance::commandLine()
     // before the process could end.
     QCoreApplication::processEvents();
     QCOMPARE(m_received, arrives);
+}
+
+// The later instance ends only once the running one has handled its path:
+// while the handler holds the answer back, it is still there.
+void TestLaterInstance::waitsForTheAnswer()
+{
+    QProcess later;
+    bool endedUnanswered = false;
+    m_beforeAnswer = [&] {
+        later.waitForFinished(1500);
+        endedUnanswered = later.state() == QProcess::NotRunning;
+    };
+    Start(later, {"/held/back"}, m_runtime.path());
+    QCOMPARE(WaitForExit(later), 0);
+    QCOMPARE(m_received, QList<QByteArray>{"/held/back"});
+    QVERIFY(!endedUnanswered);
 }
 
 void TestLaterInstance::deliveredWhileFirstIsComingUp()
