@@ -5,7 +5,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Process.h"
 #include "res/ResourceIds.h"
-#include "settings/COptionDlg.h"
+#include "settings/gui/COptionDlg.h"
 #include "settings/ShellMenu.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"

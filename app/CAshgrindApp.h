@@ -37,9 +37,6 @@ public:
     // Adds (on) or removes the file-manager entries for this executable.
     int SetShellMenu(bool on);
 
-    const QString& ModulePath() const { return m_szModulePath; }
-    const QList<QByteArray>& CmdPaths() const { return m_strCmdPath; }
-
 private:
     // False when the command line was an option or an error: its output is
     // written and the exit code set.

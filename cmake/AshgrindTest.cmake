@@ -1,8 +1,10 @@
-# ashgrind_add_test(NAME <name> SOURCES <files...> [GUI] [LIBS <libs...>] [TIMEOUT <s>])
+# ashgrind_add_test(NAME <name> SOURCES <files...> [GUI] [RUNS_PROGRAM] [LIBS <libs...>] [TIMEOUT <s>])
 # Builds one Qt Test executable and registers it with CTest. GUI suites link the
 # widgets library and run on the offscreen platform; every suite runs in UTF-8.
+# RUNS_PROGRAM: the suite starts the built ashgrind (ASHGRIND_EXECUTABLE), so it
+# is built first; no other suite waits for the program.
 function(ashgrind_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;RUNS_PROGRAM" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     # Shared helpers live in tests/common/.
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -12,10 +14,12 @@ function(ashgrind_add_test)
         target_link_libraries(${T_NAME} PRIVATE ashgrind_core Qt6::Test ${T_LIBS})
     endif()
     target_compile_definitions(${T_NAME} PRIVATE
-        ASHGRIND_EXECUTABLE="$<TARGET_FILE:ashgrind>"
         ASHGRIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         ASHGRIND_VERSION="${PROJECT_VERSION}")
-    add_dependencies(${T_NAME} ashgrind)
+    if(T_RUNS_PROGRAM)
+        target_compile_definitions(${T_NAME} PRIVATE ASHGRIND_EXECUTABLE="$<TARGET_FILE:ashgrind>")
+        add_dependencies(${T_NAME} ashgrind)
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
     if(T_GUI)

@@ -1,6 +1,7 @@
 #include "settings/ShellMenu.h"
 
 #include "platform/FileOps.h"
+#include "res/AppTitle.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("文件粉碎器");
 
 // One verb is a pair of files: Dolphin's service menu and Nemo's action.
 struct Verb
@@ -96,7 +96,7 @@ QString KdeServiceMenu(const Verb& verb, const QString& executablePath)
                           "[Desktop Action ashgrindShred]\n"
                           "Name=%2\n"
                           "Exec=%3\n")
-        .arg(QLatin1String(verb.kdeMimeType), kCaption, ExecValue(executablePath, "%f"));
+        .arg(QLatin1String(verb.kdeMimeType), kAppTitle, ExecValue(executablePath, "%f"));
 }
 
 QString NemoAction(const Verb& verb, const QString& executablePath)
@@ -107,7 +107,7 @@ QString NemoAction(const Verb& verb, const QString& executablePath)
                           "Exec=%2\n"
                           "Selection=s\n"
                           "Extensions=%3\n")
-        .arg(kCaption, ExecValue(executablePath, "%F"), QLatin1String(verb.nemoExtensions));
+        .arg(kAppTitle, ExecValue(executablePath, "%F"), QLatin1String(verb.nemoExtensions));
 }
 
 // Replaces the entry atomically. A link or special file sitting at our fixed

@@ -1,6 +1,11 @@
 #include "skin/CBitmapDialog.h"
 
+#include "platform/gui/DialogUnits.h"
+#include "res/ResourceIds.h"
 #include "skin/CBitmapPicture.h"
+#include "skin/CButtonST.h"
+#include "skin/SkinFonts.h"
+#include "skin/SkinPalette.h"
 
 #include <QCheckBox>
 #include <QChildEvent>
@@ -16,20 +21,102 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-const QColor kFrameColour(96, 112, 148);
-
-} // namespace
-
-CBitmapDialog::CBitmapDialog(unsigned templateId, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_templateId(templateId)
+CBitmapDialog::CBitmapDialog(unsigned /*templateId*/, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_crTransparent(SkinPalette::kWindowShapeKey)
 {
+    // The skin's text colours, whatever the desktop's: the controls made
+    // after this take them on. Disabled controls keep the style's greys.
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::WindowText, QColor::fromRgb(SkinPalette::kLabelText));
+        colours.setColor(group, QPalette::Text, QColor::fromRgb(SkinPalette::kEditText));
+        colours.setColor(group, QPalette::Base, QColor::fromRgb(SkinPalette::kEditBackground));
+        colours.setColor(group, QPalette::ButtonText, QColor::fromRgb(SkinPalette::kButtonText));
+    }
+    setPalette(colours);
 }
 
 CBitmapDialog::~CBitmapDialog()
 {
     ReleaseBackground();
+}
+
+int CBitmapDialog::DoModal()
+{
+    return exec();
+}
+
+QWidget* CBitmapDialog::Control(int id) const
+{
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->property("controlId").toInt() == id)
+            return child;
+    }
+    return nullptr;
+}
+
+bool CBitmapDialog::OnInitDialog()
+{
+    return true;
+}
+
+void CBitmapDialog::showEvent(QShowEvent* event)
+{
+    // The set-up runs once, before the window is first painted, so what it
+    // adds is there when the window appears.
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+        CenterWindow();
+    }
+    QDialog::showEvent(event);
+}
+
+void CBitmapDialog::SetTemplateSize(int widthUnits, int heightUnits)
+{
+    setFont(SkinFonts::DialogFont());
+    setFixedSize(DluX(widthUnits) + 2 * m_frameWidth, DluY(heightUnits) + 2 * m_frameWidth);
+}
+
+void CBitmapDialog::PlaceControls(std::initializer_list<Placement> placements)
+{
+    QWidget* previous = nullptr;
+    for (const Placement& p : placements) {
+        p.control->setGeometry(p.rect.translated(m_frameWidth, m_frameWidth));
+        if (p.id)
+            p.control->setProperty("controlId", p.id);
+        // Qt ignores a tab-order link that names a control without focus, which
+        // would break the chain there: only controls that take the focus are linked.
+        if (p.control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, p.control);
+        previous = p.control;
+    }
+}
+
+void CBitmapDialog::SetupCommandButtons(const QList<CButtonST*>& buttons)
+{
+    const QColor background = QColor::fromRgb(SkinPalette::kCommandButtonBackground);
+    const QColor key = QColor::fromRgb(SkinPalette::kCommandButtonKey);
+    for (CButtonST* button : buttons) {
+        button->SetAlign(CButtonST::ST_ALIGN_OVERLAP);
+        button->SetBtnCursor(IDC_BUTTON_CURSOR);
+        button->DrawBorder(false);
+        button->DrawTransparent(true);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_IN, background);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, background);
+        button->SetBitmaps(IDB_BUTTON_HOT, key, IDB_BUTTON_NORMAL, key);
+    }
+}
+
+void CBitmapDialog::SetupTitleButton(CButtonST& button, unsigned hotId, unsigned normalId)
+{
+    const QColor key = QColor::fromRgb(SkinPalette::kTitleButtonKey);
+    button.SetBitmaps(hotId, key, normalId, key);
+    button.DrawBorder(false);
+    button.DrawTransparent(false);
 }
 
 QRect CBitmapDialog::ClientRect() const
@@ -148,7 +235,7 @@ void CBitmapDialog::paintEvent(QPaintEvent*)
     }
     if (m_frameWidth > 0) {
         for (const QRect& r : QRegion(rect()).xored(QRegion(client)))
-            painter.fillRect(r, kFrameColour);
+            painter.fillRect(r, QColor::fromRgb(SkinPalette::kDialogBorder));
     }
 }
 

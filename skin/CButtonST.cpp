@@ -94,13 +94,6 @@ void CButtonST::SetColor(int index, const QColor& color, bool repaint)
         update();
 }
 
-QColor CButtonST::GetColor(int index) const
-{
-    if (index < 0 || index >= BTNST_MAX_COLORS)
-        return QColor();
-    return m_colors[index];
-}
-
 void CButtonST::SetAlign(Align align, bool repaint)
 {
     m_align = align;

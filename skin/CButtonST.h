@@ -38,7 +38,6 @@ public:
     void DrawBorder(bool enable = true, bool repaint = true);
     void DrawTransparent(bool repaint = false);
     void SetColor(int index, const QColor& color, bool repaint = true);
-    QColor GetColor(int index) const;
     void SetAlign(Align align, bool repaint = true);
     void SetFlat(bool flat = true, bool repaint = true);
 

@@ -1,5 +1,7 @@
 #include "skin/CHyperLink.h"
 
+#include "skin/SkinPalette.h"
+
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
@@ -18,14 +20,6 @@ void CHyperLink::SetURL(const QString& url)
 void CHyperLink::SetUnderline(bool underline)
 {
     m_underline = underline;
-    UpdateLook();
-}
-
-void CHyperLink::SetColours(const QColor& link, const QColor& visited, const QColor& hover)
-{
-    m_linkColour = link;
-    m_visitedColour = visited;
-    m_hoverColour = hover;
     UpdateLook();
 }
 
@@ -69,6 +63,9 @@ void CHyperLink::UpdateLook()
     f.setUnderline(m_underline);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_hover ? m_hoverColour : m_visited ? m_visitedColour : m_linkColour);
+    const QRgb colour = m_hover     ? SkinPalette::kLinkHover
+                        : m_visited ? SkinPalette::kLinkVisited
+                                    : SkinPalette::kLinkNormal;
+    p.setColor(QPalette::WindowText, QColor::fromRgb(colour));
     setPalette(p);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -16,7 +15,6 @@ public:
     QString GetURL() const { return m_url; }
     // Underlined at all times (true), never (false).
     void SetUnderline(bool underline = true);
-    void SetColours(const QColor& link, const QColor& visited, const QColor& hover);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -30,7 +28,4 @@ private:
     bool m_underline = false;
     bool m_visited = false;
     bool m_hover = false;
-    QColor m_linkColour{0, 0, 238};
-    QColor m_visitedColour{85, 26, 139};
-    QColor m_hoverColour{221, 0, 0};
 };

@@ -1,6 +1,7 @@
 #include "skin/CSkinHeaderCtrl.h"
 
 #include "skin/SkinFonts.h"
+#include "skin/SkinPalette.h"
 #include "skin/SkinPiece.h"
 
 #include <QAbstractItemModel>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QColor kFill(237, 241, 250);
+const QColor kFill = QColor::fromRgb(SkinPalette::kHeaderFill);
 constexpr int kMaxPieceHeight = 16; // pieces are copied at most this high
 constexpr int kMaxCaption = 255;
 
@@ -31,8 +32,6 @@ void TileMiddle(QPainter& painter, int x, int end)
         painter.drawTiledPixmap(QRect(x, 0, end - x, std::min(middle.height(), kMaxPieceHeight)), middle);
 }
 
-constexpr int kCaptionCellHeight = 13; // pixels, ascent plus descent
-
 } // namespace
 
 CSkinHeaderCtrl::CSkinHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
@@ -47,7 +46,7 @@ CSkinHeaderCtrl::CSkinHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
 
 QFont CSkinHeaderCtrl::CaptionFont()
 {
-    return SkinFonts::FromCellHeight(QStringLiteral("Verdana"), kCaptionCellHeight);
+    return SkinFonts::HeaderCaptionFont();
 }
 
 void CSkinHeaderCtrl::paintEvent(QPaintEvent*)
@@ -94,7 +93,7 @@ void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalInd
                 : QString();
     const QFont font = CaptionFont();
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(QColor::fromRgb(SkinPalette::kHeaderCaption));
     painter.setBackgroundMode(Qt::TransparentMode);
     // One line at the top, centred, ampersands literal, cut with an ellipsis.
     const QString shown = QFontMetrics(font).elidedText(caption, Qt::ElideRight, r.width());

@@ -1,6 +1,7 @@
 #include "skin/CSkinHorizontalScrollbar.h"
 
 #include "skin/CSkinListCtrl.h"
+#include "skin/SkinPalette.h"
 #include "skin/SkinPiece.h"
 
 #include <QMouseEvent>
@@ -21,7 +22,7 @@ constexpr int kThumbEndGap = 51; // n - 51 is the thumb's rightmost offset
 constexpr int kTravelGap = 75;   // n - 75 pixels of travel span the list's limit
 constexpr int kDelayMs = 250;
 constexpr int kRepeatMs = 50;
-const QColor kFill(76, 85, 118);
+const QColor kFill = QColor::fromRgb(SkinPalette::kHorizontalBarFill);
 
 // A double as int, truncated toward zero; out-of-range values are pinned
 // far beyond any scroll range, which the list clamps anyway.

@@ -1,6 +1,7 @@
 #include "skin/CSkinListCtrl.h"
 
 #include "skin/CSkinHeaderCtrl.h"
+#include "skin/SkinPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -58,7 +59,10 @@ QRect FromEdges(int left, int top, int right, int bottom)
 
 } // namespace
 
-CSkinListCtrl::CSkinListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CSkinHeaderCtrl(this))
+CSkinListCtrl::CSkinListCtrl(QWidget* parent)
+    : QTreeView(parent), m_header(new CSkinHeaderCtrl(this)),
+      m_crSelectedText(QColor::fromRgb(SkinPalette::kSelectedText)),
+      m_crSelectedBack(QColor::fromRgb(SkinPalette::kSelectedBackground))
 {
     setHeader(m_header);
     // QTreeView pins its first column in place; in a report list every
@@ -91,8 +95,11 @@ CSkinListCtrl::CSkinListCtrl(QWidget* parent) : QTreeView(parent), m_header(new 
         colours.setColor(group, QPalette::HighlightedText, m_crSelectedText);
     }
     setPalette(colours);
-    m_crText = colours.color(QPalette::Active, QPalette::Text);
-    m_crBk = BodyColor();
+}
+
+QColor CSkinListCtrl::BodyColor()
+{
+    return QColor::fromRgb(SkinPalette::kListBody);
 }
 
 CSkinListCtrl::~CSkinListCtrl()
@@ -136,18 +143,10 @@ void CSkinListCtrl::CreateSkinScrollbars()
 
 void CSkinListCtrl::SetTextColor(const QColor& color)
 {
-    m_crText = color;
     QPalette colours = palette();
     colours.setColor(QPalette::Active, QPalette::Text, color);
     colours.setColor(QPalette::Inactive, QPalette::Text, color);
     setPalette(colours);
-}
-
-void CSkinListCtrl::SetBkColor(const QColor& color)
-{
-    // Kept as the list's background colour; the body is always painted over
-    // in the skin's fill, so it does not show.
-    m_crBk = color;
 }
 
 QScrollBar* CSkinListCtrl::OwnScrollBar(Qt::Orientation orientation) const

@@ -24,11 +24,11 @@ public:
     // once, beside its right and bottom edges. Call after the list is placed.
     void CreateSkinScrollbars();
 
-    // The dialog's colours for unselected rows and the list background.
+    // The dialog's text colour for unselected rows.
     void SetTextColor(const QColor& color);
-    void SetBkColor(const QColor& color);
-    QColor GetTextColor() const { return m_crText; }
-    QColor GetBkColor() const { return m_crBk; }
+    // The body is always painted in the skin's fill, which covers any
+    // background colour: the list keeps none.
+    void SetBkColor(const QColor& /*color*/) {}
 
     // What the painted bars read and send. The list's own (hidden) scroll bars
     // hold the range and value: vertically the position is the top visible row
@@ -48,7 +48,7 @@ public:
     QColor SelectedBackColor() const { return m_crSelectedBack; }
 
     // The body's fill and the rows' text background.
-    static QColor BodyColor() { return QColor(248, 251, 254); }
+    static QColor BodyColor();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,11 +63,9 @@ private:
     QScrollBar* OwnScrollBar(Qt::Orientation orientation) const;
 
     CSkinHeaderCtrl* m_header;
-    const QColor m_crSelectedText{229, 229, 229};
-    const QColor m_crSelectedBack{115, 123, 165};
+    const QColor m_crSelectedText;
+    const QColor m_crSelectedBack;
     // Children of the list's parent, created by CreateSkinScrollbars.
     QPointer<CSkinVerticleScrollbar> m_vbar;
     QPointer<CSkinHorizontalScrollbar> m_hbar;
-    QColor m_crText;
-    QColor m_crBk;
 };

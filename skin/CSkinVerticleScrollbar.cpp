@@ -1,6 +1,7 @@
 #include "skin/CSkinVerticleScrollbar.h"
 
 #include "skin/CSkinListCtrl.h"
+#include "skin/SkinPalette.h"
 #include "skin/SkinPiece.h"
 
 #include <QMouseEvent>
@@ -21,7 +22,7 @@ constexpr int kThumbEndGap = 62; // n - 62 is the thumb's lowest offset
 constexpr int kTravelGap = 98;   // n - 98 pixels of travel span the list's limit
 constexpr int kDelayMs = 250;
 constexpr int kRepeatMs = 50;
-const QColor kFill(74, 82, 107);
+const QColor kFill = QColor::fromRgb(SkinPalette::kVerticalBarFill);
 
 // A double as int, truncated toward zero; out-of-range values are pinned
 // far beyond any scroll range, which the list clamps anyway.

@@ -1,5 +1,7 @@
 #include "skin/SkinFonts.h"
 
+#include "skin/SkinPalette.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStringList>
@@ -15,14 +17,14 @@ constexpr int kProbePixels = 1000;
 
 void InsertSubstitutions()
 {
-    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    QFont::insertSubstitution(SkinPalette::kDialogFace, QStringLiteral("AR PL UMing CN"));
     // Chinese text in "Verdana" (names, folders, the header's captions) needs
     // a face of its own. Qt draws the Ming face's bitmap strikes only with
     // antialiasing off, and its outlines' thin strokes turn light grey at
     // 11-13 px; this Hei face, made for screens at small sizes, is as dark as
     // the Latin text beside it. Named here, so that no other CJK face on the
     // machine decides.
-    QFont::insertSubstitutions(QStringLiteral("Verdana"),
+    QFont::insertSubstitutions(SkinPalette::kListFace,
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
 }
 
@@ -48,6 +50,21 @@ QFont FromCellHeight(const QString& family, int cellHeight)
         ++pixels;
     font.setPixelSize(pixels);
     return font;
+}
+
+QFont DialogFont()
+{
+    return QFont(SkinPalette::kDialogFace, SkinPalette::kDialogPoints);
+}
+
+QFont ListFont()
+{
+    return FromCellHeight(SkinPalette::kListFace, SkinPalette::kListCellHeight);
+}
+
+QFont HeaderCaptionFont()
+{
+    return FromCellHeight(SkinPalette::kListFace, SkinPalette::kHeaderCellHeight);
 }
 
 } // namespace SkinFonts

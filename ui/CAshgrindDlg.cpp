@@ -2,8 +2,10 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/gui/DialogUnits.h"
+#include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "skin/SkinFonts.h"
+#include "skin/SkinPalette.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QApplication>
@@ -20,9 +22,6 @@ using namespace MainDialogTexts;
 
 namespace {
 
-constexpr QRgb kListBackground = qRgb(237, 241, 250);
-constexpr QRgb kListText = qRgb(63, 61, 101);
-const QColor kMagenta(255, 0, 255);
 // Width of a sunken client edge.
 constexpr int kClientEdge = 2;
 
@@ -31,7 +30,8 @@ QPixmap LoadRowImage(unsigned id)
 {
     QPixmap picture(ResourcePath(id, QStringLiteral("BMP")));
     if (!picture.isNull())
-        picture.setMask(QBitmap::fromImage(picture.toImage().createMaskFromColor(qRgb(0, 0, 0), Qt::MaskInColor)));
+        picture.setMask(QBitmap::fromImage(
+            picture.toImage().createMaskFromColor(SkinPalette::kRowImageKey, Qt::MaskInColor)));
     return picture;
 }
 
@@ -48,9 +48,8 @@ CAshgrindDlg::CAshgrindDlg(QWidget* parent)
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("文件粉碎器"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setFixedSize(DluX(368), DluY(247));
+    setWindowTitle(kAppTitle);
+    SetTemplateSize(368, 247);
     CreateControls();
 }
 
@@ -62,18 +61,12 @@ CAshgrindDlg::~CAshgrindDlg()
 
 void CAshgrindDlg::CreateControls()
 {
-    struct Placement
-    {
-        QWidget* control;
-        int id;
-        QRect rect;
-    };
     m_statusText = new QLabel(this);
     auto* listLabel = new QLabel(kListLabel, this);
     auto* feedbackLabel = new QLabel(kFeedbackLabel, this);
 
     // The template, in tab order, at 1.5 px per dialog unit.
-    const Placement placements[] = {
+    PlaceControls({
         {&m_listFiles, IDC_FILE_LIST, DluRect(13, 62, 272, 138)},
         {&m_btnAddFiles, IDC_ADD_FILES, DluRect(301, 101, 53, 17)},
         {&m_btnAddFolder, IDC_ADD_FOLDER, DluRect(301, 130, 53, 17)},
@@ -90,20 +83,7 @@ void CAshgrindDlg::CreateControls()
         {&m_btnMinimize, IDC_TITLE_MINIMIZE, DluRect(328, 0, 18, 11)},
         {&m_linkFeedback, IDC_FEEDBACK_LINK, DluRect(276, 33, 85, 13)},
         {feedbackLabel, 0, DluRect(238, 33, 38, 12)},
-    };
-    QWidget* previous = nullptr;
-    for (const Placement& p : placements) {
-        p.control->setGeometry(p.rect);
-        if (p.id)
-            p.control->setProperty("controlId", p.id);
-        // Qt ignores a tab-order link that names a control without focus, which
-        // would break the chain there: only controls that take the focus are linked.
-        if (p.control->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            setTabOrder(previous, p.control);
-        previous = p.control;
-    }
+    });
 
     m_btnAddFiles.setText(QStringLiteral("添加文件"));
     m_btnAddFolder.setText(QStringLiteral("添加文件夹"));
@@ -132,16 +112,6 @@ void CAshgrindDlg::CreateControls()
     connect(&m_btnMinimize, &QAbstractButton::clicked, this, &CAshgrindDlg::OnTitleMinimize);
 }
 
-QWidget* CAshgrindDlg::Control(int id) const
-{
-    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
-}
-
 QString CAshgrindDlg::StatusText() const
 {
     return m_statusText->text();
@@ -152,22 +122,6 @@ int CAshgrindDlg::SetStartPath(const QByteArray& path)
     if (!path.isEmpty())
         m_strStartPath.append(path);
     return 1;
-}
-
-int CAshgrindDlg::DoModal()
-{
-    return exec();
-}
-
-void CAshgrindDlg::showEvent(QShowEvent* event)
-{
-    // The set-up runs once, before the window is first painted, so the start
-    // path's rows are there when it appears.
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    CBitmapDialog::showEvent(event);
 }
 
 bool CAshgrindDlg::OnInitDialog()
@@ -184,18 +138,18 @@ bool CAshgrindDlg::OnInitDialog()
     m_linkFeedback.SetUnderline(true);
 
     m_progress.SetRange(0, 100);
-    m_progress.SetProgressColor(0xFF6495ED, true);
-    m_progress.SetRemainingColor(0xFFFAFAD2, true);
+    m_progress.SetProgressColor(SkinPalette::kProgressFilled, true);
+    m_progress.SetRemainingColor(SkinPalette::kProgressRemaining, true);
     m_progress.SetTooltipText(kProgressTip, true);
     m_progress.DrawTransparent(false);
 
     const int listClientWidth = m_listFiles.contentsRect().width();
     m_listFiles.CreateSkinScrollbars();
-    m_listFiles.SetBkColor(QColor::fromRgb(kListBackground));
-    m_listFiles.SetTextColor(QColor::fromRgb(kListText));
+    m_listFiles.SetBkColor(QColor::fromRgb(SkinPalette::kListBackground));
+    m_listFiles.SetTextColor(QColor::fromRgb(SkinPalette::kListText));
 
     // A 13-px cell: a positive height, not an em.
-    m_fontList = SkinFonts::FromCellHeight(QStringLiteral("Verdana"), 13);
+    m_fontList = SkinFonts::ListFont();
     m_listFiles.setFont(m_fontList);
 
     m_shredList.setHeaderData(ShredList::NameColumn, Qt::Horizontal, kColumnName);
@@ -214,21 +168,17 @@ bool CAshgrindDlg::OnInitDialog()
     m_listFiles.setSelectionMode(QAbstractItemView::ExtendedSelection);
     header->setSectionsMovable(true);
 
-    m_btnMinimize.SetBitmaps(IDB_MINIMIZE_HOT, kMagenta, IDB_MINIMIZE_NORMAL, kMagenta);
-    m_btnMinimize.DrawBorder(false);
-    m_btnMinimize.DrawTransparent(false);
+    SetupTitleButton(m_btnMinimize, IDB_MINIMIZE_HOT, IDB_MINIMIZE_NORMAL);
     m_btnMinimize.SetFlat(true);
-    m_btnClose.SetBitmaps(IDB_CLOSE_HOT, kMagenta, IDB_CLOSE_NORMAL, kMagenta);
-    m_btnClose.DrawBorder(false);
-    m_btnClose.DrawTransparent(false);
+    SetupTitleButton(m_btnClose, IDB_CLOSE_HOT, IDB_CLOSE_NORMAL);
 
     for (CButtonST* button : {&m_btnSelectAll, &m_btnSelectNone}) {
         button->SetBtnCursor(IDC_BUTTON_CURSOR);
         button->DrawBorder(false);
         button->DrawTransparent(true);
-        button->SetColor(CButtonST::BTNST_COLOR_FG_IN, QColor(120, 187, 238));
-        button->SetColor(CButtonST::BTNST_COLOR_FG_OUT, QColor(9, 40, 219));
-        button->SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, QColor(9, 40, 219));
+        button->SetColor(CButtonST::BTNST_COLOR_FG_IN, QColor::fromRgb(SkinPalette::kSelectButtonHot));
+        button->SetColor(CButtonST::BTNST_COLOR_FG_OUT, QColor::fromRgb(SkinPalette::kSelectButtonNormal));
+        button->SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, QColor::fromRgb(SkinPalette::kSelectButtonFocus));
     }
 
     m_imageList[ShredList::ImagePending] = LoadRowImage(IDB_ROW_PENDING);
@@ -242,28 +192,13 @@ bool CAshgrindDlg::OnInitDialog()
             QApplication::restoreOverrideCursor();
     });
 
-    SetupCommandButtons();
+    SetupCommandButtons(m_commandButtons);
 
     for (const QByteArray& path : std::as_const(m_strStartPath))
         AddPathToList(path);
 
     setAcceptDrops(true);
-
-    CenterWindow();
     return true;
-}
-
-void CAshgrindDlg::SetupCommandButtons()
-{
-    for (CButtonST* button : m_commandButtons) {
-        button->SetAlign(CButtonST::ST_ALIGN_OVERLAP);
-        button->SetBtnCursor(IDC_BUTTON_CURSOR);
-        button->DrawBorder(false);
-        button->DrawTransparent(true);
-        button->SetColor(CButtonST::BTNST_COLOR_BK_IN, QColor(237, 241, 250));
-        button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, QColor(237, 241, 250));
-        button->SetBitmaps(IDB_BUTTON_HOT, Qt::white, IDB_BUTTON_NORMAL, Qt::white);
-    }
 }
 
 int CAshgrindDlg::AddPathToList(const QByteArray& path)

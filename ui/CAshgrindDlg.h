@@ -50,8 +50,6 @@ public:
     // A path given at start-up (native bytes), added to the list when the
     // dialog initialises; several calls list several paths, in order.
     int SetStartPath(const QByteArray& path);
-    // Runs the dialog modally; returns QDialog::Accepted (IDOK) or Rejected (IDCANCEL).
-    int DoModal();
 
     // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
     // Paths are native bytes.
@@ -85,7 +83,6 @@ public:
     ShredList& List() { return m_shredList; }
     bool IsShredding() const { return m_bShredding != 0; }
     bool StopRequested() const { return m_bStop != 0; }
-    QWidget* Control(int id) const;
     QString StatusText() const;
     InstanceServer* Channel() const { return m_instanceServer; }
     // Test seam: called each time a run turns the event loop (before each
@@ -98,8 +95,7 @@ signals:
     void shredRunFinished(int total, int shredded);
 
 protected:
-    bool OnInitDialog();
-    void showEvent(QShowEvent* event) override;
+    bool OnInitDialog() override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -107,7 +103,6 @@ protected:
 
 private:
     void CreateControls();
-    void SetupCommandButtons();
     void SetStatusText(const QString& text);
     void WarnGuardedPlace(const QByteArray& path);
 
@@ -138,6 +133,5 @@ private:
     std::function<void()> m_pumpHook;
     QLabel* m_statusText = nullptr;
     InstanceServer* m_instanceServer = nullptr;
-    bool m_initialised = false;
     int m_pendingResult = -1; // a close asked for during a run, applied after it
 };

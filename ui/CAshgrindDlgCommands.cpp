@@ -5,7 +5,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
-#include "settings/COptionDlg.h"
+#include "settings/gui/COptionDlg.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QDragEnterEvent>

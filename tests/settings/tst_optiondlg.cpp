@@ -1,6 +1,6 @@
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
-#include "settings/COptionDlg.h"
+#include "settings/gui/COptionDlg.h"
 #include "settings/ShellMenu.h"
 #include "shred/PassCount.h"
 #include "skin/SkinFonts.h"

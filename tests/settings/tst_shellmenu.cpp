@@ -2,6 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "common/AsOtherUser.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,19 +36,6 @@ QString CommandGroup(const QString& path)
         return QString();
     const QString actions = groups->value(QStringLiteral("Desktop Entry")).value(QStringLiteral("Actions"));
     return QStringLiteral("Desktop Action ") + actions.section(u';', 0, 0);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 } // namespace
@@ -208,7 +196,7 @@ void TestShellMenu::execRoundTrips()
     for (const QString& entry : kAllEntries) {
         const QString path = Entry(entry);
         const auto argv = DesktopEntry::CommandFor(path, CommandGroup(path), kItem);
-        QVERIFY2(argv, qPrintable(entry + QStringLiteral(": ") + QString::fromUtf8(ReadAll(path))));
+        QVERIFY2(argv, qPrintable(entry + QStringLiteral(": ") + QString::fromUtf8(ReadFile(path))));
         QCOMPARE(*argv, (QStringList{executable, kItem}));
     }
 }
@@ -220,12 +208,12 @@ void TestShellMenu::unrelatedFilesUntouched()
                                 QStringLiteral("nemo/actions/other.nemo_action"),
                                 QStringLiteral("nemo/actions/ashgrind-shred-file.nemo_action~")};
     for (const QString& other : others)
-        QVERIFY(WriteFile(Entry(other), other.toUtf8()));
+        QVERIFY(!WriteFile(Entry(other), other.toUtf8()).isEmpty());
 
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
     for (const QString& other : others)
-        QCOMPARE(ReadAll(Entry(other)), other.toUtf8());
+        QCOMPARE(ReadFile(Entry(other)), other.toUtf8());
     QCOMPARE(QDir(Entry(QStringLiteral("kio/servicemenus"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QCOMPARE(QDir(Entry(QStringLiteral("nemo/actions"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -254,11 +242,11 @@ void TestShellMenu::blockedVerb()
     QFETCH(bool, registered);
 
     for (const QString& entry : blocked)
-        QVERIFY(WriteFile(Entry(entry) + QStringLiteral("/inside"), "x"));
+        QVERIFY(!WriteFile(Entry(entry) + QStringLiteral("/inside"), "x").isEmpty());
     QCOMPARE(SetShellMenuEntries(kExecutable, on), result);
     QCOMPARE(IsShellMenuRegistered(), registered);
     for (const QString& entry : blocked)
-        QCOMPARE(ReadAll(Entry(entry) + QStringLiteral("/inside")), QByteArray("x"));
+        QCOMPARE(ReadFile(Entry(entry) + QStringLiteral("/inside")), QByteArray("x"));
     // The verb that was not blocked is complete: both its files, or neither.
     for (const QString& entry : kAllEntries) {
         if (blocked.contains(entry))
@@ -274,13 +262,13 @@ void TestShellMenu::blockedVerb()
 void TestShellMenu::linkAtEntryNameIsNeverFollowed()
 {
     const QString victim = m_home->path() + QStringLiteral("/victim.txt");
-    QVERIFY(WriteFile(victim, "keep me"));
+    QVERIFY(!WriteFile(victim, "keep me").isEmpty());
     const QString entry = Entry(kKdeFolderEntry);
     QVERIFY(QDir().mkpath(QFileInfo(entry).path()));
     QVERIFY(QFile::link(victim, entry));
 
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
+    QCOMPARE(ReadFile(victim), QByteArray("keep me"));
     QVERIFY(!QFileInfo(entry).isSymLink());
     QCOMPARE(DesktopEntry::CommandFor(entry, CommandGroup(entry), kItem), (QStringList{kExecutable, kItem}));
 
@@ -289,7 +277,7 @@ void TestShellMenu::linkAtEntryNameIsNeverFollowed()
     QVERIFY(!IsShellMenuRegistered());
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
     QVERIFY(!QFileInfo(entry).isSymLink() && !QFileInfo::exists(entry));
-    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
+    QCOMPARE(ReadFile(victim), QByteArray("keep me"));
 }
 
 void TestShellMenu::unopenableFolderEntryIsNotRegistered_data()

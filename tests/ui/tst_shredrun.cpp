@@ -4,7 +4,7 @@
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QFile>
 #include <QAbstractButton>

@@ -3,6 +3,8 @@
 #include "platform/FileOps.h"
 #include "shred/ShredList.h"
 
+#include "common/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -17,17 +19,6 @@
 namespace {
 
 const QString kFolder = QStringLiteral("目录");
-
-bool MakeFile(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-}
-
-bool MakeDir(const QByteArray& path)
-{
-    return QDir().mkpath(QFile::decodeName(path));
-}
 
 // The rows as "name|size|dir", in list order.
 QStringList Rows(const ShredList& list)

@@ -1,7 +1,8 @@
-#include "settings/COptionDlg.h"
+#include "settings/gui/COptionDlg.h"
 
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
+#include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
 #include "shred/PassCount.h"
@@ -18,14 +19,10 @@
 
 namespace {
 
-const QString kValidationCaption = QStringLiteral("文件粉碎器");
 const QString kNotANumber = QStringLiteral("请输入一个正整数。");
 const QString kOutOfRange = QStringLiteral("请输入一个在 %1 和 %2 之间的整数。");
 const QString kSaved = QStringLiteral("保存设置成功!");
 const QString kSavedCaption = QStringLiteral("操作提示");
-
-const QColor kMagenta(255, 0, 255);
-const QColor kCommandBackground(237, 241, 250);
 
 // Only this many characters of the edit are read, as by a 64-unit buffer.
 constexpr int kMaxReadUnits = 63;
@@ -123,9 +120,8 @@ COptionDlg::COptionDlg(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("擦写设置"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
     SetFrameWidth(1);
-    setFixedSize(DluX(197) + 2 * FrameWidth(), DluY(128) + 2 * FrameWidth());
+    SetTemplateSize(197, 128);
     CreateControls();
 }
 
@@ -144,14 +140,8 @@ void COptionDlg::CreateControls()
     const QRect edit = DluRect(86, 47, 72, 13);
     const QRect spin(edit.right() + 1 - DluX(13), edit.top(), DluX(13), edit.height());
 
-    struct Placement
-    {
-        QWidget* control;
-        int id;
-        QRect rect;
-    };
     // The template, in tab order, at 1.5 px per dialog unit inside the frame.
-    const Placement placements[] = {
+    PlaceControls({
         {m_labelPassCount, 0, DluRect(30, 49, 56, 9)},
         {m_editPassCount, IDC_PASS_COUNT, edit.adjusted(0, 0, -spin.width(), 0)},
         {m_spinPassCount, IDC_PASS_SPIN, spin},
@@ -159,34 +149,13 @@ void COptionDlg::CreateControls()
         {&m_btnCancel, IDCANCEL, DluRect(107, 100, 53, 17)},
         {&m_btnClose, IDC_OPT_CLOSE, DluRect(178, 0, 18, 11)},
         {m_checkShellMenu, IDC_SHELL_MENU, DluRect(31, 76, 83, 10)},
-    };
-    QWidget* previous = nullptr;
-    for (const Placement& p : placements) {
-        p.control->setGeometry(p.rect.translated(FrameWidth(), FrameWidth()));
-        if (p.id)
-            p.control->setProperty("controlId", p.id);
-        if (p.control->focusPolicy() != Qt::NoFocus) {
-            if (previous)
-                setTabOrder(previous, p.control);
-            previous = p.control;
-        }
-    }
+    });
     m_editPassCount->installEventFilter(this);
 
     connect(&m_btnSave, &QAbstractButton::clicked, this, &COptionDlg::OnSave);
     connect(&m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(&m_btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_checkShellMenu, &QAbstractButton::clicked, this, &COptionDlg::OnShellMenuClick);
-}
-
-QWidget* COptionDlg::Control(int id) const
-{
-    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
 }
 
 bool COptionDlg::SetPassCount(unsigned count)
@@ -197,21 +166,6 @@ bool COptionDlg::SetPassCount(unsigned count)
     return true;
 }
 
-int COptionDlg::DoModal()
-{
-    return exec();
-}
-
-void COptionDlg::showEvent(QShowEvent* event)
-{
-    // The set-up runs once, before the window is first painted.
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    CBitmapDialog::showEvent(event);
-}
-
 bool COptionDlg::OnInitDialog()
 {
     DoDataExchange(false);
@@ -219,30 +173,13 @@ bool COptionDlg::OnInitDialog()
     // No instance channel here: a path handed over while this dialog is open
     // goes to the main dialog's list. Staying on top was set at construction.
 
-    m_btnClose.SetBitmaps(IDB_CLOSE_HOT, kMagenta, IDB_CLOSE_NORMAL, kMagenta);
-    m_btnClose.DrawBorder(false);
-    m_btnClose.DrawTransparent(false);
+    SetupTitleButton(m_btnClose, IDB_CLOSE_HOT, IDB_CLOSE_NORMAL);
 
-    SetupCommandButtons();
+    SetupCommandButtons(m_commandButtons);
 
     m_bShellMenu = IsShellMenuRegistered() ? 1 : 0;
     DoDataExchange(false);
-
-    CenterWindow();
     return true;
-}
-
-void COptionDlg::SetupCommandButtons()
-{
-    for (CButtonST* button : m_commandButtons) {
-        button->SetAlign(CButtonST::ST_ALIGN_OVERLAP);
-        button->SetBtnCursor(IDC_BUTTON_CURSOR);
-        button->DrawBorder(false);
-        button->DrawTransparent(true);
-        button->SetColor(CButtonST::BTNST_COLOR_BK_IN, kCommandBackground);
-        button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, kCommandBackground);
-        button->SetBitmaps(IDB_BUTTON_HOT, Qt::white, IDB_BUTTON_NORMAL, Qt::white);
-    }
 }
 
 bool COptionDlg::DoDataExchange(bool save)
@@ -280,7 +217,8 @@ bool COptionDlg::ReadPassCount()
 
 void COptionDlg::FailInEdit(const QString& message)
 {
-    MessageBox::Show(this, message, kValidationCaption, MessageBox::Warning, MessageBox::Ok);
+    // The framework's validation messages carry the application's title.
+    MessageBox::Show(this, message, kAppTitle, MessageBox::Warning, MessageBox::Ok);
     m_editPassCount->setFocus(Qt::OtherFocusReason);
     m_editPassCount->selectAll();
 }

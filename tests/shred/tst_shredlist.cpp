@@ -1,5 +1,7 @@
 #include "shred/ShredList.h"
 
+#include "common/TestFiles.h"
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
@@ -29,18 +31,6 @@ ListedPath Named(const QByteArray& dir, const QByteArray& name)
     listed.dir = dir;
     listed.name = name;
     return listed;
-}
-
-void WriteFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QVERIFY(file.write(QByteArray(int(size), 'x')) == size);
-}
-
-void MakeDir(const QString& path)
-{
-    QVERIFY2(QDir().mkpath(path), qPrintable(path));
 }
 
 // The rows as "name|size|dir", in list order.
@@ -162,10 +152,10 @@ void TestShredList::fileRowSize()
 void TestShredList::postOrderWalk()
 {
     const QString d = m_root + "/d";
-    MakeDir(d + "/s");
-    WriteFile(d + "/a.txt", 1);
-    WriteFile(d + "/s/b.txt", 1025);
-    WriteFile(d + "/z.txt", 0);
+    QVERIFY(MakeDir(N(d + "/s")));
+    QVERIFY(!WriteFile(d + "/a.txt", Pattern(1)).isEmpty());
+    QVERIFY(!WriteFile(d + "/s/b.txt", Pattern(1025)).isEmpty());
+    QVERIFY(!WriteFile(d + "/z.txt", Pattern(0)).isEmpty());
 
     ShredList list;
     QCOMPARE(list.AddPathToList(N(d)), 1);
@@ -193,8 +183,8 @@ void TestShredList::postOrderWalk()
 void TestShredList::folderWithExtension()
 {
     const QString d = m_root + "/d";
-    MakeDir(d + "/old.data");
-    WriteFile(d + "/old.data/x", 3);
+    QVERIFY(MakeDir(N(d + "/old.data")));
+    QVERIFY(!WriteFile(d + "/old.data/x", Pattern(3)).isEmpty());
 
     ShredList list;
     QCOMPARE(list.AddFolderContents(N(d)), 1);
@@ -204,7 +194,7 @@ void TestShredList::folderWithExtension()
 void TestShredList::emptyFolder()
 {
     const QString d = m_root + "/empty";
-    MakeDir(d);
+    QVERIFY(MakeDir(N(d)));
     ShredList list;
     QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(Rows(list), QStringList({"empty|" + kFolder + "|" + m_root + "/"}));
@@ -213,10 +203,10 @@ void TestShredList::emptyFolder()
 void TestShredList::duplicates()
 {
     const QString file = m_root + "/f.txt";
-    WriteFile(file, 10);
+    QVERIFY(!WriteFile(file, Pattern(10)).isEmpty());
     const QString d = m_root + "/d";
-    MakeDir(d);
-    WriteFile(d + "/inside.txt", 1);
+    QVERIFY(MakeDir(N(d)));
+    QVERIFY(!WriteFile(d + "/inside.txt", Pattern(1)).isEmpty());
 
     ShredList list;
     QCOMPARE(list.AddPathToList(N(file)), 1);
@@ -226,7 +216,7 @@ void TestShredList::duplicates()
     QCOMPARE(list.AddPathToList(N(d)), 1);
     QCOMPARE(list.Count(), 3);
     // A new file in the folder shows that the second call walks nothing.
-    WriteFile(d + "/later.txt", 1);
+    QVERIFY(!WriteFile(d + "/later.txt", Pattern(1)).isEmpty());
     QCOMPARE(list.AddPathToList(N(d)), 0);
     QCOMPARE(list.Count(), 3);
     QVERIFY(list.IsPathInList(N(d)));
@@ -245,8 +235,8 @@ void TestShredList::duplicates()
 
 void TestShredList::caseSensitiveDuplicates()
 {
-    WriteFile(m_root + "/A.TXT", 1);
-    WriteFile(m_root + "/a.txt", 2000);
+    QVERIFY(!WriteFile(m_root + "/A.TXT", Pattern(1)).isEmpty());
+    QVERIFY(!WriteFile(m_root + "/a.txt", Pattern(2000)).isEmpty());
     ShredList list;
     QCOMPARE(list.AddPathToList(N(m_root + "/A.TXT")), 1);
     QCOMPARE(list.AddPathToList(N(m_root + "/a.txt")), 1);
@@ -259,13 +249,13 @@ void TestShredList::caseSensitiveDuplicates()
 void TestShredList::rowLimit()
 {
     const QString big = m_root + "/big";
-    MakeDir(big);
+    QVERIFY(MakeDir(N(big)));
     for (int i = 0; i < 600; ++i)
-        WriteFile(big + QStringLiteral("/f%1").arg(i), 0);
+        QVERIFY(!WriteFile(big + QStringLiteral("/f%1").arg(i), Pattern(0)).isEmpty());
     const QString more = m_root + "/more";
-    MakeDir(more);
-    WriteFile(more + "/m1", 0);
-    WriteFile(more + "/m2", 0);
+    QVERIFY(MakeDir(N(more)));
+    QVERIFY(!WriteFile(more + "/m1", Pattern(0)).isEmpty());
+    QVERIFY(!WriteFile(more + "/m2", Pattern(0)).isEmpty());
 
     ShredList list;
     QCOMPARE(list.AddFolderContents(N(big)), int(ShredList::kWalkStopped));
@@ -292,10 +282,10 @@ void TestShredList::rowLimit()
 void TestShredList::fileInUseBecomesFolderRow()
 {
     const QString d = m_root + "/d";
-    MakeDir(d);
+    QVERIFY(MakeDir(N(d)));
     const QString held = d + "/held.txt";
-    WriteFile(held, 100);
-    WriteFile(d + "/free.txt", 100);
+    QVERIFY(!WriteFile(held, Pattern(100)).isEmpty());
+    QVERIFY(!WriteFile(d + "/free.txt", Pattern(100)).isEmpty());
 
     QProcess holder;
     holder.start("sh", {"-c", "exec 3<\"$1\"; exec sleep 30", "sh", held});
@@ -317,10 +307,10 @@ void TestShredList::fileInUseBecomesFolderRow()
 void TestShredList::linkToFolderIsNotEntered()
 {
     const QString outside = m_root + "/outside";
-    MakeDir(outside);
-    WriteFile(outside + "/secret.txt", 1);
+    QVERIFY(MakeDir(N(outside)));
+    QVERIFY(!WriteFile(outside + "/secret.txt", Pattern(1)).isEmpty());
     const QString d = m_root + "/d";
-    MakeDir(d);
+    QVERIFY(MakeDir(N(d)));
     QVERIFY(QFile::link(outside, d + "/link"));
 
     ShredList list;
@@ -336,9 +326,9 @@ void TestShredList::linkToFolderIsNotEntered()
 void TestShredList::fifoInWalk()
 {
     const QString d = m_root + "/d";
-    MakeDir(d);
+    QVERIFY(MakeDir(N(d)));
     QVERIFY(mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600) == 0);
-    WriteFile(d + "/f.txt", 1);
+    QVERIFY(!WriteFile(d + "/f.txt", Pattern(1)).isEmpty());
 
     ShredList list;
     QCOMPARE(list.AddPathToList(N(d)), 1);
@@ -364,8 +354,8 @@ void TestShredList::relativePathIsAnchoredAtCurrentFolder()
 void TestShredList::busyHookNests()
 {
     const QString d = m_root + "/d";
-    MakeDir(d + "/s/t");
-    WriteFile(d + "/s/t/f", 1);
+    QVERIFY(MakeDir(N(d + "/s/t")));
+    QVERIFY(!WriteFile(d + "/s/t/f", Pattern(1)).isEmpty());
 
     ShredList list;
     QList<bool> calls;
@@ -468,9 +458,9 @@ void TestShredList::headers()
 void TestShredList::clearEmptiesIndex()
 {
     const QString file = m_root + "/f.txt";
-    WriteFile(file, 1);
+    QVERIFY(!WriteFile(file, Pattern(1)).isEmpty());
     const QString d = m_root + "/d";
-    MakeDir(d);
+    QVERIFY(MakeDir(N(d)));
 
     ShredList list;
     QCOMPARE(list.AddPathToList(N(file)), 1);
@@ -493,9 +483,9 @@ void TestShredList::clearEmptiesIndex()
 void TestShredList::modelContract()
 {
     const QString d = m_root + "/d";
-    MakeDir(d + "/s");
-    WriteFile(d + "/a.txt", 1);
-    WriteFile(d + "/s/b.txt", 1);
+    QVERIFY(MakeDir(N(d + "/s")));
+    QVERIFY(!WriteFile(d + "/a.txt", Pattern(1)).isEmpty());
+    QVERIFY(!WriteFile(d + "/s/b.txt", Pattern(1)).isEmpty());
 
     ShredList list;
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);

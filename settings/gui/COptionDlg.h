@@ -20,7 +20,7 @@ class COptionDlg : public CBitmapDialog
     Q_OBJECT
 public:
     // Control ids of the options dialog.
-    enum Control : int
+    enum ControlId : int
     {
         IDCANCEL = 2,
         IDC_PASS_COUNT = 1010,
@@ -35,8 +35,6 @@ public:
 
     // Preloads the count shown in the edit; above 16 it changes nothing and returns false.
     bool SetPassCount(unsigned count);
-    // Runs the dialog modally over its owner; QDialog::Accepted after a save.
-    int DoModal();
 
     // Controls and members, both directions: save = true reads the controls
     // (showing the validation message and failing on bad input).
@@ -49,18 +47,15 @@ public:
     // entries for this executable; the application routes it through itself.
     static std::function<int(bool on)> SetShellMenuHook;
 
-    QWidget* Control(int id) const;
     unsigned PassCountShown() const { return m_nPassCount; }
 
 protected:
-    bool OnInitDialog();
-    void showEvent(QShowEvent* event) override;
+    bool OnInitDialog() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
-    void SetupCommandButtons();
     bool ReadPassCount();
     void FailInEdit(const QString& message);
 
@@ -77,7 +72,6 @@ private:
     QLineEdit* m_editPassCount = nullptr;
     QAbstractSpinBox* m_spinPassCount = nullptr;
     QCheckBox* m_checkShellMenu = nullptr;
-    bool m_initialised = false;
 };
 
 // The main dialog's "擦写设置": the options dialog, owned by and modal over
