@@ -3,8 +3,8 @@
 #include "skin/CSkinHeaderCtrl.h"
 #include "skin/SkinPalette.h"
 
+#include <QIcon>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -16,33 +16,26 @@ namespace {
 
 constexpr int kBarThickness = 12;
 
-// Paints each cell as a report list does: no focus cue, and a selected row as
-// a plain one in the selection's colours, so its background stays flat and
-// its row image untinted.
+// Paints each cell as a report list does: no focus cue, and a selected row's
+// image as it is, not tinted with the selection. The selection itself is the
+// palette's flat highlight.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
-    RowDelegate(const QColor& selectedText, const QColor& selectedBack, QObject* parent)
-        : QStyledItemDelegate(parent), m_selectedText(selectedText), m_selectedBack(selectedBack)
-    {
-    }
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem cell(option);
-        cell.state &= ~QStyle::State_HasFocus;
-        if (cell.state & QStyle::State_Selected) {
-            cell.state &= ~QStyle::State_Selected;
-            painter->fillRect(cell.rect, m_selectedBack);
-            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                cell.palette.setColor(group, QPalette::Text, m_selectedText);
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+        if ((option->state & QStyle::State_Selected) && !option->icon.isNull()) {
+            const QPixmap image = option->icon.pixmap(option->decorationSize);
+            QIcon untinted(image);
+            untinted.addPixmap(image, QIcon::Selected);
+            option->icon = untinted;
         }
-        QStyledItemDelegate::paint(painter, cell, index);
     }
-
-private:
-    QColor m_selectedText;
-    QColor m_selectedBack;
 };
 
 bool IsMoveKey(int key)
@@ -75,7 +68,7 @@ CSkinListCtrl::CSkinListCtrl(QWidget* parent)
     setUniformRowHeights(true);
     setItemsExpandable(false);
     setAllColumnsShowFocus(false);
-    setItemDelegate(new RowDelegate(m_crSelectedText, m_crSelectedBack, this));
+    setItemDelegate(new RowDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -652,8 +652,10 @@ void TestSkinList::selectedRowColours()
 
     std::unique_ptr<QWidget> otherWindow;
     if (focus == QLatin1String("list")) {
-        f.list->setFocus(Qt::MouseFocusReason);
+        // With the keyboard, after which styles draw their focus cues.
+        QTest::keyClick(edit, Qt::Key_Tab);
         QTRY_VERIFY(f.list->hasFocus());
+        QVERIFY(f.parent.testAttribute(Qt::WA_KeyboardFocusChange));
     } else if (focus == QLatin1String("other window")) {
         otherWindow = std::make_unique<QWidget>();
         otherWindow->resize(100, 100);
@@ -683,6 +685,20 @@ void TestSkinList::selectedRowColours()
             }
         return false;
     };
+    // The check box as an unselected row shows it: the same box and mark.
+    auto checkBoxAsPlain = [&](int r, int plain) {
+        QStyleOptionViewItem option;
+        option.initFrom(f.list);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        option.rect = f.list->visualRect(f.model.index(r, 0));
+        const QRect box =
+            f.list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.list).adjusted(2, 2, -2, -2);
+        const int dy = row(plain).top() - row(r).top();
+        QVERIFY(!box.isEmpty());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                QCOMPARE(QColor(body.pixel(x, y)), QColor(body.pixel(x, y + dy)));
+    };
     auto checkSelected = [&](int r) {
         const QRect area = row(r);
         const int all = area.width() * area.height();
@@ -694,6 +710,10 @@ void TestSkinList::selectedRowColours()
         // Flat from the top edge to the bottom edge: no focus frame, no gradient.
         for (int y = area.top(); y <= area.bottom(); ++y)
             QCOMPARE(QColor(body.pixel(body.width() - 2, y)), f.list->SelectedBackColor());
+        for (int x = 0; x < body.width(); ++x) {
+            QCOMPARE(QColor(body.pixel(x, area.top())), f.list->SelectedBackColor());
+            QCOMPARE(QColor(body.pixel(x, area.bottom())), f.list->SelectedBackColor());
+        }
         QCOMPARE(CountColour(body, area, kTextColour), 0);
         QVERIFY2(imageDrawn(r), qPrintable(QStringLiteral("row %1's image").arg(r)));
     };
@@ -701,6 +721,10 @@ void TestSkinList::selectedRowColours()
         const QRect plain = row(r);
         for (int y = plain.top(); y <= plain.bottom(); ++y)
             QCOMPARE(QColor(body.pixel(body.width() - 2, y)), CSkinListCtrl::BodyColor());
+        for (int x = 0; x < body.width(); ++x) {
+            QCOMPARE(QColor(body.pixel(x, plain.top())), CSkinListCtrl::BodyColor());
+            QCOMPARE(QColor(body.pixel(x, plain.bottom())), CSkinListCtrl::BodyColor());
+        }
         QVERIFY(CountColour(body, plain, kTextColour) > 10);
         QCOMPARE(CountColour(body, plain, f.list->SelectedBackColor()), 0);
         QVERIFY(imageDrawn(r));
@@ -708,6 +732,8 @@ void TestSkinList::selectedRowColours()
     checkSelected(2);
     checkSelected(3);
     checkPlain(5);
+    checkBoxAsPlain(2, 5);
+    checkBoxAsPlain(3, 5);
 
     // The current row unselected, as the first row is at start: plain, no frame.
     selection->setCurrentIndex(f.model.index(6, 0), QItemSelectionModel::NoUpdate);
