@@ -5,8 +5,8 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Process.h"
 #include "res/ResourceIds.h"
-#include "settings/gui/COptionDlg.h"
 #include "settings/ShellMenu.h"
+#include "settings/gui/COptionDlg.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // One verb is a pair of files: Dolphin's service menu and Nemo's action.
 struct Verb
 {

@@ -85,7 +85,7 @@ protected:
     // for the pointer over it or pressed and otherwise, no border.
     static void SetupTitleButton(CButtonST& button, unsigned hotId, unsigned normalId);
 
-    void showEvent(QShowEvent* event) override;         // runs OnInitDialog once
+    void showEvent(QShowEvent* event) override; // runs OnInitDialog once
 
     void paintEvent(QPaintEvent* event) override;      // the background erase
     void mousePressEvent(QMouseEvent* event) override; // drag by the background

@@ -9,10 +9,10 @@
 namespace SkinPalette {
 
 // Keys: pixels of these colours are left out.
-inline constexpr QRgb kWindowShapeKey = qRgb(0, 0, 0);       // cut out of a dialog's shape
-inline constexpr QRgb kTitleButtonKey = qRgb(255, 0, 255);   // close and minimise pictures
+inline constexpr QRgb kWindowShapeKey = qRgb(0, 0, 0);         // cut out of a dialog's shape
+inline constexpr QRgb kTitleButtonKey = qRgb(255, 0, 255);     // close and minimise pictures
 inline constexpr QRgb kCommandButtonKey = qRgb(255, 255, 255); // command button faces
-inline constexpr QRgb kRowImageKey = qRgb(0, 0, 0);          // the list's row images
+inline constexpr QRgb kRowImageKey = qRgb(0, 0, 0);            // the list's row images
 
 // Dialogs.
 inline constexpr QRgb kDialogBorder = qRgb(96, 112, 148); // the options dialog's thin border

@@ -30,8 +30,8 @@ QPixmap LoadRowImage(unsigned id)
 {
     QPixmap picture(ResourcePath(id, QStringLiteral("BMP")));
     if (!picture.isNull())
-        picture.setMask(QBitmap::fromImage(
-            picture.toImage().createMaskFromColor(SkinPalette::kRowImageKey, Qt::MaskInColor)));
+        picture.setMask(
+            QBitmap::fromImage(picture.toImage().createMaskFromColor(SkinPalette::kRowImageKey, Qt::MaskInColor)));
     return picture;
 }
 

@@ -1,8 +1,8 @@
 // The main dialog's answers to the user and to later launches.
 #include "ui/CAshgrindDlg.h"
 
-#include "platform/NativePath.h"
 #include "platform/InstanceChannel.h"
+#include "platform/NativePath.h"
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
 #include "settings/gui/COptionDlg.h"

@@ -1,7 +1,7 @@
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
-#include "settings/gui/COptionDlg.h"
 #include "settings/ShellMenu.h"
+#include "settings/gui/COptionDlg.h"
 #include "shred/PassCount.h"
 #include "skin/SkinFonts.h"
 

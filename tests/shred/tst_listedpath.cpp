@@ -92,8 +92,8 @@ void TestListedPath::canonicalRows_data()
     QTest::newRow("./d/../d/f") << QByteArray("./d/../d/f") << QStringList{f};
     QTest::newRow("through a link to the folder") << QByteArray("ld/f") << QStringList{f};
     QTest::newRow("the link itself stays the link") << QByteArray("ld/") << QStringList{ld};
-    QTest::newRow("missing folder, cleaned by reading") << QByteArray("gone/../gone2/./n")
-                                                         << QStringList{"n|" + kFolder + "|<root>/a/gone2/"};
+    QTest::newRow("missing folder, cleaned by reading")
+        << QByteArray("gone/../gone2/./n") << QStringList{"n|" + kFolder + "|<root>/a/gone2/"};
 }
 
 void TestListedPath::canonicalRows()

@@ -691,8 +691,9 @@ void TestSkinList::selectedRowColours()
         option.initFrom(f.list);
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
         option.rect = f.list->visualRect(f.model.index(r, 0));
-        const QRect box =
-            f.list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.list).adjusted(2, 2, -2, -2);
+        const QRect box = f.list->style()
+                              ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.list)
+                              .adjusted(2, 2, -2, -2);
         const int dy = row(plain).top() - row(r).top();
         QVERIFY(!box.isEmpty());
         for (int y = box.top(); y <= box.bottom(); ++y)
