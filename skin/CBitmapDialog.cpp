@@ -24,16 +24,9 @@
 CBitmapDialog::CBitmapDialog(unsigned /*templateId*/, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_crTransparent(SkinPalette::kWindowShapeKey)
 {
-    // The skin's text colours, whatever the desktop's: the controls made
-    // after this take them on. Disabled controls keep the style's greys.
-    QPalette colours = palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::WindowText, QColor::fromRgb(SkinPalette::kLabelText));
-        colours.setColor(group, QPalette::Text, QColor::fromRgb(SkinPalette::kEditText));
-        colours.setColor(group, QPalette::Base, QColor::fromRgb(SkinPalette::kEditBackground));
-        colours.setColor(group, QPalette::ButtonText, QColor::fromRgb(SkinPalette::kButtonText));
-    }
-    setPalette(colours);
+    // The skin's colours, whatever the desktop's: the controls made after
+    // this take them on, and every role is set, so none follows the desktop.
+    setPalette(SkinPalette::Colours());
 }
 
 CBitmapDialog::~CBitmapDialog()
