@@ -3,7 +3,9 @@
 #include "res/ResourceIds.h"
 
 #include <QBitmap>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -15,6 +17,10 @@ namespace {
 constexpr int kSpacing = 4;
 // Room around a caption without a picture.
 const QSize kTextPadding(12, 8);
+// The focus frame lies this far inside the picture (inside its outline), or
+// inside the edge of a button without one.
+constexpr int kPictureFocusInset = 2;
+constexpr int kTextFocusInset = 1;
 
 // The bitmap resource with every pixel of the transparent colour left out.
 QPixmap MaskedPicture(unsigned id, const QColor& transparent)
@@ -136,6 +142,26 @@ void CButtonST::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void CButtonST::focusInEvent(QFocusEvent* event)
+{
+    m_focusMarker.FocusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void CButtonST::keyPressEvent(QKeyEvent* event)
+{
+    m_focusMarker.KeyPressed();
+    update();
+    // Enter presses the focused button, as Space does (QAbstractButton).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void CButtonST::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -149,6 +175,7 @@ void CButtonST::paintEvent(QPaintEvent*)
 
     const QPixmap& picture = hot && !m_pictureIn.isNull() ? m_pictureIn : m_pictureOut;
     QRect textRect = rect();
+    QRect focusFrame = rect().adjusted(kTextFocusInset, kTextFocusInset, -kTextFocusInset, -kTextFocusInset);
     if (!picture.isNull()) {
         QPoint at;
         if (m_align == ST_ALIGN_OVERLAP) {
@@ -163,6 +190,8 @@ void CButtonST::paintEvent(QPaintEvent*)
             painter.setOpacity(0.5);
         painter.drawPixmap(at, picture);
         painter.setOpacity(1.0);
+        focusFrame = QRect(at, picture.size())
+                         .adjusted(kPictureFocusInset, kPictureFocusInset, -kPictureFocusInset, -kPictureFocusInset);
     }
 
     if (!text().isEmpty()) {
@@ -175,4 +204,7 @@ void CButtonST::paintEvent(QPaintEvent*)
 
     if (m_drawBorder && (!m_flat || hot))
         qDrawShadeRect(&painter, rect(), palette(), isDown(), 1);
+
+    if (m_focusMarker.Shown(*this))
+        FocusMarker::Draw(painter, focusFrame & rect());
 }

@@ -5,10 +5,13 @@
 #include <QCursor>
 #include <QPixmap>
 
+#include "skin/FocusMarker.h"
+
 // A picture push button: one picture while the pointer is over it or it is
 // pressed, another otherwise, each with a transparent colour; optional
 // transparent drawing over the parent, colours by index, its own cursor, and
-// the caption drawn over the picture.
+// the caption drawn over the picture. Enter and Space press it; focus from
+// the keyboard shows a dotted frame inside its face.
 class CButtonST : public QAbstractButton
 {
     Q_OBJECT
@@ -47,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Init();
@@ -60,4 +65,5 @@ private:
     bool m_transparent = false;
     bool m_flat = true;
     bool m_pointerOver = false;
+    FocusMarker m_focusMarker;
 };

@@ -37,6 +37,8 @@ CSkinHorizontalScrollbar::CSkinHorizontalScrollbar(QWidget* parent) : QWidget(pa
 {
     // The whole bar is drawn on every paint; nothing below needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Pointer-only: the list scrolls from the keyboard itself.
+    setAccessibleName(QStringLiteral("水平滚动条"));
 }
 
 void CSkinHorizontalScrollbar::SyncThumbToList()

@@ -37,6 +37,8 @@ CSkinVerticleScrollbar::CSkinVerticleScrollbar(QWidget* parent) : QWidget(parent
 {
     // The whole bar is drawn on every paint; nothing below needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Pointer-only: the list scrolls from the keyboard itself.
+    setAccessibleName(QStringLiteral("垂直滚动条"));
 }
 
 void CSkinVerticleScrollbar::SyncThumbToList()

@@ -95,6 +95,17 @@ void CAshgrindDlg::CreateControls()
     m_btnSelectNone.setText(QStringLiteral("全不选"));
     m_linkFeedback.setText(QStringLiteral(ASHGRIND_FEEDBACK_URL));
     m_statusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // For screen readers: the captions name the text buttons; the rest are
+    // named here, and each label names the control it stands beside.
+    m_listFiles.setAccessibleName(kListName);
+    m_listFiles.setAccessibleDescription(kListHint);
+    listLabel->setBuddy(&m_listFiles);
+    m_linkFeedback.setAccessibleName(kFeedbackName);
+    feedbackLabel->setBuddy(&m_linkFeedback);
+    m_btnMinimize.setAccessibleName(kMinimizeName);
+    m_btnClose.setAccessibleName(kCloseName);
+    m_progress.setAccessibleName(kProgressName);
     // The progress bar's sunken client edge: the bar draws inside it, and the
     // edge itself is never drawn, so the picture shows there.
     m_progress.setContentsMargins(kClientEdge, kClientEdge, kClientEdge, kClientEdge);

@@ -131,7 +131,7 @@ void TestMainSetup::progressDrawsInsideItsEdge()
 }
 
 // Tab walks the controls that take the focus in the template's order, the
-// title buttons last, and comes back to the list.
+// title buttons and the link last, and comes back to the list.
 void TestMainSetup::tabFollowsTheTemplate()
 {
     CAshgrindDlg dlg;
@@ -140,13 +140,13 @@ void TestMainSetup::tabFollowsTheTemplate()
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     dlg.Control(IDC_FILE_LIST)->setFocus(Qt::TabFocusReason);
     QList<int> visited;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->property("controlId").toInt();
     }
     const QList<int> expected = {IDC_ADD_FILES,   IDC_ADD_FOLDER,    IDC_CLEAR_LIST, IDC_WIPE_SETTINGS,
                                  IDC_EXIT,        IDC_START_SHRED,   IDC_SELECT_ALL, IDC_SELECT_NONE,
-                                 IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE};
+                                 IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE, IDC_FEEDBACK_LINK};
     QCOMPARE(visited, expected);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dlg.Control(IDC_FILE_LIST));
