@@ -220,11 +220,11 @@ void CBitmapDialog::paintEvent(QPaintEvent*)
     // Without a picture Qt has already filled the window with its palette.
     QPainter painter(this);
     const QRect client = ClientRect();
-    if (m_pBackground && !m_pBackground->Pixmap().isNull()) {
-        const QPixmap& picture = m_pBackground->Pixmap();
-        painter.drawPixmap(
-            client.topLeft(), picture,
-            QRect(0, 0, std::min(picture.width(), client.width()), std::min(picture.height(), client.height())));
+    if (m_pBackground && !m_pBackground->Picture().IsNull()) {
+        const ScaledPicture& picture = m_pBackground->Picture();
+        const QSize size = picture.Size();
+        picture.Draw(painter, client.topLeft(),
+                     QRect(0, 0, std::min(size.width(), client.width()), std::min(size.height(), client.height())));
     }
     if (m_frameWidth > 0) {
         for (const QRect& r : QRegion(rect()).xored(QRegion(client)))

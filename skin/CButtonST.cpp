@@ -1,8 +1,8 @@
 #include "skin/CButtonST.h"
 
+#include "platform/gui/PictureCursor.h"
 #include "res/ResourceIds.h"
 
-#include <QBitmap>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -22,16 +22,11 @@ const QSize kTextPadding(12, 8);
 constexpr int kPictureFocusInset = 2;
 constexpr int kTextFocusInset = 1;
 
-// The bitmap resource with every pixel of the transparent colour left out.
-QPixmap MaskedPicture(unsigned id, const QColor& transparent)
+// The bitmap resource, at both sizes, with every pixel of the transparent
+// colour left out.
+ScaledPicture MaskedPicture(unsigned id, const QColor& transparent)
 {
-    const QImage image = QImage(ResourcePath(id, QStringLiteral("BMP"))).convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        return QPixmap();
-    QPixmap picture = QPixmap::fromImage(image);
-    // MaskInColor makes the matching pixels the bitmap's clear ones.
-    picture.setMask(QBitmap::fromImage(image.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
-    return picture;
+    return ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), transparent.rgb());
 }
 
 } // namespace
@@ -68,11 +63,13 @@ void CButtonST::SetBitmaps(unsigned idIn, const QColor& transparentIn, unsigned 
 
 void CButtonST::SetBtnCursor(unsigned cursorId, bool repaint)
 {
-    const QPixmap shape(ResourcePath(cursorId, QStringLiteral("CURSOR")));
+    const QString path = ResourcePath(cursorId, QStringLiteral("CURSOR"));
+    const QPixmap shape(path);
     if (shape.isNull())
         unsetCursor();
     else
-        setCursor(QCursor(shape, kButtonCursorHotX, kButtonCursorHotY));
+        setCursor(PictureCursor(shape, QPixmap(ScaledPicture::TwiceSizePath(path)),
+                                QPoint(kButtonCursorHotX, kButtonCursorHotY), devicePixelRatioF()));
     if (repaint)
         update();
 }
@@ -117,7 +114,7 @@ void CButtonST::SetFlat(bool flat, bool repaint)
 
 QSize CButtonST::sizeHint() const
 {
-    const QSize picture = m_pictureOut.size().expandedTo(m_pictureIn.size());
+    const QSize picture = m_pictureOut.Size().expandedTo(m_pictureIn.Size());
     if (!picture.isEmpty())
         return picture;
     return fontMetrics().size(Qt::TextSingleLine, text()) + kTextPadding;
@@ -173,24 +170,25 @@ void CButtonST::paintEvent(QPaintEvent*)
     if (!m_transparent)
         painter.fillRect(rect(), m_colors[bkIndex]);
 
-    const QPixmap& picture = hot && !m_pictureIn.isNull() ? m_pictureIn : m_pictureOut;
+    const ScaledPicture& picture = hot && !m_pictureIn.IsNull() ? m_pictureIn : m_pictureOut;
     QRect textRect = rect();
     QRect focusFrame = rect().adjusted(kTextFocusInset, kTextFocusInset, -kTextFocusInset, -kTextFocusInset);
-    if (!picture.isNull()) {
+    if (!picture.IsNull()) {
+        const QSize size = picture.Size();
         QPoint at;
         if (m_align == ST_ALIGN_OVERLAP) {
             at = QPoint(0, 0);
         } else if (text().isEmpty()) {
-            at = QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+            at = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
         } else {
-            at = QPoint(0, (height() - picture.height()) / 2);
-            textRect.setLeft(picture.width() + kSpacing);
+            at = QPoint(0, (height() - size.height()) / 2);
+            textRect.setLeft(size.width() + kSpacing);
         }
         if (!isEnabled())
             painter.setOpacity(0.5);
-        painter.drawPixmap(at, picture);
+        picture.Draw(painter, at);
         painter.setOpacity(1.0);
-        focusFrame = QRect(at, picture.size())
+        focusFrame = QRect(at, size)
                          .adjusted(kPictureFocusInset, kPictureFocusInset, -kPictureFocusInset, -kPictureFocusInset);
     }
 

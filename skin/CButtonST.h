@@ -3,9 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QCursor>
-#include <QPixmap>
-
 #include "skin/FocusMarker.h"
+#include "skin/ScaledPicture.h"
 
 // A picture push button: one picture while the pointer is over it or it is
 // pressed, another otherwise, each with a transparent colour; optional
@@ -57,8 +56,8 @@ private:
     void Init();
     bool IsHot() const;
 
-    QPixmap m_pictureIn;
-    QPixmap m_pictureOut;
+    ScaledPicture m_pictureIn;
+    ScaledPicture m_pictureOut;
     QColor m_colors[BTNST_MAX_COLORS];
     Align m_align = ST_ALIGN_HORIZ;
     bool m_drawBorder = true;

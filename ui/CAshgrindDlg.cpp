@@ -4,12 +4,12 @@
 #include "platform/gui/DialogUnits.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
+#include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
 #include "skin/SkinPalette.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -25,14 +25,20 @@ namespace {
 // Width of a sunken client edge.
 constexpr int kClientEdge = 2;
 
-// A 16 x 16 row picture whose black pixels are see-through.
-QPixmap LoadRowImage(unsigned id)
+// A 16 x 16 row picture whose black pixels are see-through, with its
+// twice-size artwork for scaled screens; a selected row shows it untinted.
+QIcon LoadRowImage(unsigned id)
 {
-    QPixmap picture(ResourcePath(id, QStringLiteral("BMP")));
-    if (!picture.isNull())
-        picture.setMask(
-            QBitmap::fromImage(picture.toImage().createMaskFromColor(SkinPalette::kRowImageKey, Qt::MaskInColor)));
-    return picture;
+    const ScaledPicture picture = ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), SkinPalette::kRowImageKey);
+    QIcon icon;
+    if (picture.IsNull())
+        return icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap pixmap = picture.ForRatio(ratio);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
+    return icon;
 }
 
 } // namespace
@@ -42,8 +48,16 @@ CAshgrindDlg::CAshgrindDlg(QWidget* parent)
       m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
       m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
-    for (int size : kIconSizes)
-        m_hIcon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size), QSize(size, size));
+    for (int size : kIconSizes) {
+        const QString path = QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size);
+        m_hIcon.addFile(path, QSize(size, size));
+        // The larger sizes' twice-size artwork, for scaled screens.
+        QPixmap twice(ScaledPicture::TwiceSizePath(path));
+        if (!twice.isNull()) {
+            twice.setDevicePixelRatio(2.0);
+            m_hIcon.addPixmap(twice);
+        }
+    }
     m_commandButtons = {&m_btnSettings, &m_btnAddFiles, &m_btnAddFolder, &m_btnClear, &m_btnStart, &m_btnExit};
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -100,10 +101,16 @@ void TestMainSetup::columnsAndImages()
 
     const QModelIndex first = model.index(0, 0);
     QCOMPARE(model.data(first, Qt::CheckStateRole).toInt(), int(Qt::Checked));
-    const QPixmap pending = model.data(first, Qt::DecorationRole).value<QPixmap>();
-    QCOMPARE(pending.size(), QSize(16, 16));
-    // Black is the images' mask colour.
-    QVERIFY(!pending.mask().isNull());
+    const QIcon pending = model.data(first, Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!pending.isNull());
+    const QImage one = pending.pixmap(QSize(16, 16), 1.0).toImage();
+    QCOMPARE(one.size(), QSize(16, 16));
+    // Black is the images' mask colour: the corner is see-through.
+    QCOMPARE(qAlpha(one.pixel(0, 0)), 0);
+    // Scaled screens get the twice-size artwork.
+    const QImage twice = pending.pixmap(QSize(16, 16), 2.0).toImage();
+    QCOMPARE(twice.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(twice.pixel(1, 1)), 0);
 }
 
 // The bar's sunken client edge is never drawn: the picture shows in its 2-px
