@@ -2,13 +2,16 @@
 // listing and the run (or during it), other users' open files, FIFOs, kernel
 // file systems, names that are not UTF-8, long paths.
 #include "common/AsOtherUser.h"
+#include "common/StepRecorder.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -384,14 +387,18 @@ void TestShredIdentity::ownReadOnlyFileAsOtherUser()
         ShredList list;
         if (list.AddPathToList(own) != 1 || list.Count() != 2)
             return 20;
+        StepRecorder steps;
+        steps.ReadBeforeTruncate(QFile::decodeName(m_root + "/ro.link"));
         const QList<int> results = ShredAll(list);
-        return results == QList<int>{1, 1} ? 0 : 21;
+        if (results != QList<int>{1, 1})
+            return 21;
+        // Overwritten to its last byte before it was cut and removed.
+        const QByteArray before = steps.contentBeforeTruncate;
+        return before.size() == 2 * kBlock + 1 && before.count('\0') == before.size() ? 0 : 22;
     });
     QCOMPARE(code, 0);
     QVERIFY(!Exists(own));
-    const QByteArray after = ReadAll(m_root + "/ro.link");
-    QCOMPARE(after.size(), 2 * kBlock + 1);
-    QCOMPARE(after.count('\0'), after.size());
+    QCOMPARE(QFileInfo(QFile::decodeName(m_root + "/ro.link")).size(), 0);
 }
 
 void TestShredIdentity::blockedFifoWriterStaysBlocked()
@@ -500,9 +507,15 @@ void TestShredIdentity::namesThatAreNotUtf8()
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("\uFFFD\uFFFD report.txt"));
     QCOMPARE(list.Path(1), folder);
 
+    StepRecorder steps;
+    steps.ReadBeforeTruncate(QFile::decodeName(m_root + "/kept"));
     QCOMPARE(ShredAll(list), QList<int>({1, 1}));
     QVERIFY(!Exists(folder));
-    QCOMPARE(ReadAll(m_root + "/kept").count('\0'), kBlock + 2);
+    QCOMPARE(steps.contentBeforeTruncate.count('\0'), kBlock + 2);
+    // Both names went through their stand-ins, by their bytes.
+    QVERIFY(steps.steps.contains(QStringLiteral("rename:%1>0000000000000").arg(QFile::decodeName("\xFF\xFE report.txt"))));
+    QVERIFY(steps.steps.contains(QStringLiteral("rename:%1>0000").arg(QFile::decodeName("caf\xE9"))));
+    QCOMPARE(QDir(QFile::decodeName(m_root)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept"});
 }
 
 void TestShredIdentity::longPaths_data()
