@@ -142,6 +142,7 @@ private slots:
     void blockedFifoWriterStaysBlocked();
     void kernelFileSystemsAreNeverWritten();
     void kernelFileSystemsAreKnown();
+    void linksAreNeverOpenedAsTheirTargets();
     void namesThatAreNotUtf8();
     void longPaths_data();
     void longPaths();
@@ -208,6 +209,9 @@ void TestShredIdentity::swapBetweenListingAndRun_data()
     QTest::newRow("the listed file is replaced by another of its name")
         << "file" << QStringList{"./box/sub/secret.txt", "./box/sub"};
     QTest::newRow("the listed folder becomes a link to outside") << "box-link" << QStringList{};
+    // The link leads to the very file listed: still not the entry listed.
+    QTest::newRow("the listed file is moved and a link to it takes its name")
+        << "file-link" << QStringList{"./box/sub/secret.txt", "./box/sub"};
 }
 
 void TestShredIdentity::swapBetweenListingAndRun()
@@ -238,6 +242,9 @@ void TestShredIdentity::swapBetweenListingAndRun()
     } else if (swap == "file") {
         QCOMPARE(::rename(m_box + "/keep.txt", m_box + "/keep.old"), 0);
         QVERIFY(MakeFile(m_box + "/keep.txt", Pattern(2 * kBlock, 'N')));
+    } else if (swap == "file-link") {
+        QCOMPARE(::rename(m_box + "/keep.txt", m_box + "/keep.moved"), 0);
+        QCOMPARE(::symlink("keep.moved", m_box + "/keep.txt"), 0);
     } else if (swap == "box-link") {
         QCOMPARE(::rename(m_box, m_box + ".moved"), 0);
         QCOMPARE(::symlink(m_outside + "/dir", m_box), 0);
@@ -490,6 +497,27 @@ void TestShredIdentity::kernelFileSystemsAreKnown()
         QVERIFY(pseudo("/dev"));
     if (MountType("/dev/shm") == "tmpfs")
         QVERIFY(!pseudo("/dev/shm"));
+}
+
+void TestShredIdentity::linksAreNeverOpenedAsTheirTargets()
+{
+    // Even when asked for the identity of what a link points at, the link is
+    // what is looked at: it is not that file, so nothing is opened.
+    MakeTrees();
+    const Fd folder = FileOps::OpenFolder(m_outside, FileOps::FolderUse::Reference);
+    QVERIFY(folder.IsValid());
+    QCOMPARE(::symlink("file.txt", (m_outside + "/file-link").constData()), 0);
+    QCOMPARE(::symlink("dir", (m_outside + "/dir-link").constData()), 0);
+    FileOps::EntryStatus file;
+    FileOps::EntryStatus dir;
+    QVERIFY(FileOps::StatusAt(folder, "file.txt", &file));
+    QVERIFY(FileOps::StatusAt(folder, "dir", &dir));
+
+    QVERIFY(FileOps::OpenEntry(folder, "file.txt", file.identity).IsValid());
+    QVERIFY(!FileOps::OpenEntry(folder, "file-link", file.identity).IsValid());
+    QVERIFY(FileOps::OpenSubfolder(folder, "dir", dir.identity, FileOps::FolderUse::List).IsValid());
+    QVERIFY(!FileOps::OpenSubfolder(folder, "dir-link", dir.identity, FileOps::FolderUse::List).IsValid());
+    QVERIFY(!FileOps::OpenSubfolder(folder, "dir-link", dir.identity, FileOps::FolderUse::Reference).IsValid());
 }
 
 void TestShredIdentity::namesThatAreNotUtf8()
