@@ -55,7 +55,7 @@ void CAshgrindDlg::OnStartShred()
         MessageBox::IDNO)
         return;
     // Said before anything is touched: where an overwrite lands elsewhere, the
-    // run can only remove the files. No stops here, as the confirmation does.
+    // run can only remove the files. No leaves everything as it was.
     const UnreachableFiles unreachable = CountUnreachableFiles(m_shredList, count);
     if (unreachable.Total() > 0 &&
         MessageBox::Show(this, UnreachableFilesText(unreachable.copyOnWrite, unreachable.remote), kCaptionConfirm,
