@@ -57,9 +57,10 @@ bool RenameToLength(const Fd& folder, const ListedPath& target, int length, QByt
 bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents)
 {
     // The zeros are on the device already; cutting the file frees its blocks
-    // and leaves no size behind that tells what it was.
-    if (FileOps::TruncateFile(contents))
-        FileOps::FlushData(contents);
+    // and leaves no size behind that tells what it was. It needs no flush of
+    // its own: a journal writes it with the removal, when the folder is
+    // flushed (one commit per file instead of two).
+    FileOps::TruncateFile(contents);
     // A failed close can mean written data that never reached the file.
     if (!contents.Close())
         return false;

@@ -14,9 +14,9 @@
 // the slot to the next entry that fits. Every step names the folder's
 // descriptor, checks the entry's identity and never replaces another entry.
 
-// Cuts the file to length 0 and flushes that, then removes it as
-// RemoveScrubbedName does. contents is the file's open contents after its
-// last flushed pass; it is closed here. True when the file is gone.
+// Cuts the file to length 0, then removes it as RemoveScrubbedName does.
+// contents is the file's open contents after its last flushed pass; it is
+// closed here. True when the file is gone.
 bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents);
 
 // Renames and removes the entry (rmdir for a folder), then flushes the

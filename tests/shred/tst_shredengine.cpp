@@ -774,7 +774,7 @@ void TestShredEngine::removalScrubsTheName_data()
     scrub << "rename:00>1"
           << "remove:1"
           << "flush-folder";
-    QTest::newRow("file") << "file" << QStringList{"truncate", "flush"} + scrub;
+    QTest::newRow("file") << "file" << QStringList{"truncate"} + scrub;
     QTest::newRow("empty folder") << "folder" << scrub;
     QTest::newRow("link") << "link" << scrub;
 }
