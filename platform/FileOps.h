@@ -169,7 +169,7 @@ EntryKind Lookup(const QByteArray& path);
 // writes for itself.
 bool RemoveEntry(const QByteArray& path);
 
-// --- Test seams -----------------------------------------------------------------
+// --- Test seams ---------------------------------------------------------------
 
 // The changes made through this namespace, reported to an observer before each
 // is made.
