@@ -88,7 +88,8 @@ bool RemoveScrubbedName(const Fd& folder, const ListedPath& target)
         return true;
     }
     // The user finds what stays under its own name, never over another entry.
-    if (current != target.name && FileOps::RenameAt(folder, current, target.name, target.entry) == FileOps::Rename::Done)
+    if (current != target.name &&
+        FileOps::RenameAt(folder, current, target.name, target.entry) == FileOps::Rename::Done)
         FileOps::FlushFolder(folder);
     return false;
 }

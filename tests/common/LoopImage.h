@@ -29,14 +29,13 @@ public:
 
     // type is "ext4", "xfs", "btrfs", ...; sizeMiB the image's size (xfs
     // wants at least 300, btrfs 110); mkfsOptions go before the image's name.
-    bool Make(const QString& folder, const QString& type, int sizeMiB, const QStringList& mkfsOptions,
-              QString* why)
+    bool Make(const QString& folder, const QString& type, int sizeMiB, const QStringList& mkfsOptions, QString* why)
     {
         if (::getuid() != 0)
             return Fail(why, QStringLiteral("mounting a loop image needs root"));
         const QString mkfs = QStandardPaths::findExecutable(
-            QStringLiteral("mkfs.") + type, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                             QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+            QStringLiteral("mkfs.") + type,
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
         if (mkfs.isEmpty())
             return Fail(why, QStringLiteral("mkfs.%1 is not installed (scripts/setup installs it)").arg(type));
         m_image = folder + QStringLiteral("/") + type + QStringLiteral(".img");
@@ -104,8 +103,8 @@ private:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, args);
-        const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                        process.exitCode() == 0;
+        const bool ok =
+            process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         *output = QString::fromLocal8Bit(process.readAll());
         if (process.state() != QProcess::NotRunning) {
             process.kill();

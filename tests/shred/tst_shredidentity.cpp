@@ -541,7 +541,8 @@ void TestShredIdentity::namesThatAreNotUtf8()
     QVERIFY(!Exists(folder));
     QCOMPARE(steps.contentBeforeTruncate.count('\0'), kBlock + 2);
     // Both names went through their stand-ins, by their bytes.
-    QVERIFY(steps.steps.contains(QStringLiteral("rename:%1>0000000000000").arg(QFile::decodeName("\xFF\xFE report.txt"))));
+    QVERIFY(
+        steps.steps.contains(QStringLiteral("rename:%1>0000000000000").arg(QFile::decodeName("\xFF\xFE report.txt"))));
     QVERIFY(steps.steps.contains(QStringLiteral("rename:%1>0000").arg(QFile::decodeName("caf\xE9"))));
     QCOMPARE(QDir(QFile::decodeName(m_root)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept"});
 }

@@ -109,7 +109,8 @@ QList<QPair<qint64, qint64>> JournalRanges(const QString& type, const QString& i
         const qint64 block =
             QRegularExpression(QStringLiteral("Block size:\\s+(\\d+)")).match(header).captured(1).toLongLong();
         // The journal's inode is 8; its blocks, one number each.
-        const QString blocks = Output(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks <8>"), image});
+        const QString blocks =
+            Output(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("blocks <8>"), image});
         for (const QString& number : blocks.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             const qint64 from = number.toLongLong() * block;
             if (!ranges.isEmpty() && ranges.last().second == from)
@@ -118,20 +119,23 @@ QList<QPair<qint64, qint64>> JournalRanges(const QString& type, const QString& i
                 ranges << qMakePair(from, from + block);
         }
     } else if (type == QLatin1String("xfs")) {
-        const QString sb = Output(QStringLiteral("xfs_db"),
-                                  {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("sb 0"), QStringLiteral("-c"),
-                                   QStringLiteral("p logstart logblocks blocksize agblocks agblklog"), image});
+        const QString sb =
+            Output(QStringLiteral("xfs_db"),
+                   {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("sb 0"), QStringLiteral("-c"),
+                    QStringLiteral("p logstart logblocks blocksize agblocks agblklog"), image});
         QMap<QString, qint64> field;
         for (const QString& line : sb.split(QLatin1Char('\n')))
-            field[line.section(QStringLiteral(" = "), 0, 0).trimmed()] = line.section(QStringLiteral(" = "), 1).toLongLong();
+            field[line.section(QStringLiteral(" = "), 0, 0).trimmed()] =
+                line.section(QStringLiteral(" = "), 1).toLongLong();
         // logstart counts blocks as <allocation group> << agblklog | <block in it>.
         const qint64 start = field.value(QStringLiteral("logstart"));
         const qint64 agShift = field.value(QStringLiteral("agblklog"));
-        const qint64 block = (start >> agShift) * field.value(QStringLiteral("agblocks")) +
-                             (start & ((qint64(1) << agShift) - 1));
+        const qint64 block =
+            (start >> agShift) * field.value(QStringLiteral("agblocks")) + (start & ((qint64(1) << agShift) - 1));
         const qint64 from = block * field.value(QStringLiteral("blocksize"));
         if (start > 0)
-            ranges << qMakePair(from, from + field.value(QStringLiteral("logblocks")) * field.value(QStringLiteral("blocksize")));
+            ranges << qMakePair(from, from + field.value(QStringLiteral("logblocks")) *
+                                                 field.value(QStringLiteral("blocksize")));
     }
     return ranges;
 }

@@ -43,9 +43,10 @@ QString UnreachableBox(int copyOnWrite, int remote)
                                "覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。")
                     .arg(copyOnWrite);
     if (remote > 0)
-        text += QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
-                               "本程序无从得知。")
-                    .arg(remote);
+        text +=
+            QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
+                           "本程序无从得知。")
+                .arg(remote);
     return text + QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
 }
 
