@@ -2,6 +2,7 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/gui/MessageBox.h"
+#include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "ui/MainDialogTexts.h"
 
@@ -52,6 +53,13 @@ void CAshgrindDlg::OnStartShred()
 
     if (MessageBox::Show(this, kConfirmShred, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo) ==
         MessageBox::IDNO)
+        return;
+    // Said before anything is touched: where an overwrite lands elsewhere, the
+    // run can only remove the files. No leaves everything as it was.
+    const UnreachableFiles unreachable = CountUnreachableFiles(m_shredList, count);
+    if (unreachable.Total() > 0 &&
+        MessageBox::Show(this, UnreachableFilesText(unreachable.copyOnWrite, unreachable.remote), kCaptionConfirm,
+                         MessageBox::Question, MessageBox::YesNo) == MessageBox::IDNO)
         return;
 
     EnableShredControls(false);
