@@ -440,6 +440,11 @@ bool FlushFolder(const Fd& folder)
     return ::fsync(readable.Get()) == 0;
 }
 
+Fd Duplicate(const Fd& fd)
+{
+    return fd ? Fd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0)) : Fd();
+}
+
 Writeback SyncRange(const Fd& file, quint64 offset, quint64 size, bool wait)
 {
     const unsigned flags =

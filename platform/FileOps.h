@@ -143,6 +143,8 @@ Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, 
 // fsync of the folder itself: its entries, as they are now, reach the device.
 // Works on a reference (O_PATH) of the folder.
 bool FlushFolder(const Fd& folder);
+// A second descriptor of the same open folder or file, owned by the caller.
+Fd Duplicate(const Fd& fd);
 
 enum class Writeback
 {

@@ -54,7 +54,7 @@ bool RenameToLength(const Fd& folder, const ListedPath& target, int length, QByt
 
 } // namespace
 
-bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents)
+bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents, FolderFlushes* flushes)
 {
     // The zeros are on the device already; cutting the file frees its blocks
     // and leaves no size behind that tells what it was. It needs no flush of
@@ -64,11 +64,17 @@ bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents)
     // A failed close can mean written data that never reached the file.
     if (!contents.Close())
         return false;
-    return RemoveScrubbedName(folder, target);
+    return RemoveScrubbedName(folder, target, flushes);
 }
 
-bool RemoveScrubbedName(const Fd& folder, const ListedPath& target)
+bool RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes)
 {
+    // Without a run's flushes, this removal is flushed on its own.
+    FolderFlushes ownFlush;
+    FolderFlushes& flush = flushes ? *flushes : ownFlush;
+    // Another folder still pending reaches the disk before anything here is
+    // changed: it may be the very folder removed now.
+    flush.Enter(folder);
     // Where a folder keeps its entries in place and reuses a freed slot for
     // the next entry that fits, each shorter stand-in covers the bytes of the
     // name before it; where it clears a removed entry itself, the flush below
@@ -78,18 +84,13 @@ bool RemoveScrubbedName(const Fd& folder, const ListedPath& target)
         if (!RenameToLength(folder, target, length, &current))
             break;
     }
-    // One flush, after the removal: what reaches the disk is the folder
-    // without the entry. A folder that is removed next would otherwise keep,
-    // in its freed blocks, whatever state of it was written last. No flush in
-    // between: each one writes the names still in the folder to the journal
-    // once more.
-    if (FileOps::RemoveEntryAt(folder, current, target.entry)) {
-        FileOps::FlushFolder(folder);
+    // The flush comes after the removal (FolderFlushes): what reaches the
+    // disk is the folder without the entry. No flush in between: each one
+    // writes the names still in the folder to the journal once more.
+    if (FileOps::RemoveEntryAt(folder, current, target.entry))
         return true;
-    }
     // The user finds what stays under its own name, never over another entry.
-    if (current != target.name &&
-        FileOps::RenameAt(folder, current, target.name, target.entry) == FileOps::Rename::Done)
-        FileOps::FlushFolder(folder);
+    if (current != target.name)
+        FileOps::RenameAt(folder, current, target.name, target.entry);
     return false;
 }

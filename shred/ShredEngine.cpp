@@ -137,7 +137,7 @@ int ShredFile(const Fd& folder, Fd entry, const ListedPath& target, const ShredH
     // A file given up part way keeps its name and length.
     if (outcome != Overwrite::Complete)
         return 0;
-    const auto remove = [&] { return RemoveScrubbedFile(folder, target, std::move(file)); };
+    const auto remove = [&] { return RemoveScrubbedFile(folder, target, std::move(file), hooks.folderFlushes); };
     return RemoveWhilePumping(remove, hooks) ? 1 : 0;
 }
 
@@ -184,7 +184,7 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         // folder that still holds anything stays, under its own name.
         if (!LooksEmpty(folder, target))
             return 0;
-        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target); }, hooks) ? 1 : 0;
+        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
     case FileOps::EntryKind::RegularFile:
         if (FileOps::IsOnPseudoFileSystem(entry))
             return 0;
@@ -196,6 +196,6 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         // would change its target or feed a device, and none of them holds
         // file data here. The entry itself is removed instead.
         entry.Reset();
-        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target); }, hooks) ? 1 : 0;
+        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
     }
 }

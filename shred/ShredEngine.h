@@ -2,6 +2,8 @@
 
 #include "shred/ListedPath.h"
 
+class FolderFlushes;
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +35,9 @@ struct ShredHooks
     std::function<void()> hideStatus;
     // Progress bar position, 0 to 100.
     std::function<void(int position)> setProgress;
+    // A run's folder flushes, shared by its rows (see FolderFlushes); without
+    // them each removal flushes its folder at once.
+    FolderFlushes* folderFlushes = nullptr;
 };
 
 // Trims white space from a copy of the path and looks it up without following

@@ -2,6 +2,7 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/gui/MessageBox.h"
+#include "shred/FolderFlushes.h"
 #include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "ui/MainDialogTexts.h"
@@ -30,6 +31,7 @@ int CAshgrindDlg::ShredPath(const ListedPath& target)
     };
     hooks.hideStatus = [this] { m_statusText->hide(); };
     hooks.setProgress = [this](int position) { m_progress.SetPos(position); };
+    hooks.folderFlushes = m_folderFlushes;
     return ::ShredPath(target, hooks);
 }
 
@@ -64,6 +66,10 @@ void CAshgrindDlg::OnStartShred()
 
     EnableShredControls(false);
     m_bShredding = 1;
+    // The folders the rows are removed from reach the disk once each, the last
+    // before the summary says what was shredded.
+    FolderFlushes folderFlushes;
+    m_folderFlushes = &folderFlushes;
     // Rows appended while the run goes on lie beyond count and are left alone;
     // rows are never removed during a run (clearing is disabled).
     for (int row = 0; row < count && !m_bStop; ++row) {
@@ -75,6 +81,8 @@ void CAshgrindDlg::OnStartShred()
             m_shredList.SetImage(row, ShredList::ImageShredded);
         }
     }
+    folderFlushes.Finish();
+    m_folderFlushes = nullptr;
     m_bShredding = 0;
     EnableShredControls(true);
 

@@ -2,8 +2,10 @@
 #include "common/StepRecorder.h"
 #include "platform/FileOps.h"
 #include "shred/EventPump.h"
+#include "shred/FolderFlushes.h"
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
+#include "shred/ShredList.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,6 +182,7 @@ private slots:
     void removalFallbacks_data();
     void removalFallbacks();
     void nameTakenOverBeforeRemovalIsLeftAlone();
+    void runFlushesEachFolderOnceBeforeItGoes();
     void trailingSeparatorNamesTheEntry();
     void timeSlicedPump();
 };
@@ -884,7 +887,48 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
     QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "moved"}));
     QCOMPARE(ReadAll(dir.filePath("0")), QByteArray("theirs"));
     QCOMPARE(QFileInfo(dir.filePath("moved")).size(), 0);
-    QCOMPARE(steps.From(QStringLiteral("remove:0")), QStringList({"remove:0", "rename:0>secret.txt"}));
+    // The renaming back is refused (the stand-in is theirs now); the folder is
+    // flushed as after any removal tried.
+    QCOMPARE(steps.From(QStringLiteral("remove:0")),
+             QStringList({"remove:0", "rename:0>secret.txt", "flush-folder"}));
+}
+
+void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
+{
+    // A run's rows share the folders' flushes: a folder is flushed when the
+    // run goes on to another folder, so before it is itself removed, and the
+    // last one when the run ends.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.filePath(QStringLiteral("top"));
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/sub")));
+    for (const QString& file : {QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/sub/c.txt")})
+        QVERIFY(CreateFile(top + file, Pattern(100)));
+    ShredList list;
+    QCOMPARE(list.AddPathToList(QFile::encodeName(top)), 1);
+    QCOMPARE(list.Count(), 5);
+    PassCount = 1;
+
+    StepRecorder steps;
+    int switches = 0;
+    {
+        FolderFlushes flushes;
+        ShredHooks hooks;
+        hooks.folderFlushes = &flushes;
+        for (int row = 0; row < list.Count(); ++row) {
+            switches += row == 0 || list.Listed(row).folder != list.Listed(row - 1).folder;
+            QCOMPARE(ShredPath(list.Listed(row), hooks), 1);
+        }
+        QCOMPARE(steps.steps.count(QStringLiteral("flush-folder")), switches - 1);
+    }
+    QCOMPARE(steps.steps.count(QStringLiteral("flush-folder")), switches);
+    QVERIFY(!QFileInfo::exists(top));
+    // The folder left last is on the disk, without its entries, before the
+    // first step of its own removal.
+    for (const QString& folder : {QStringLiteral("sub"), QStringLiteral("top")}) {
+        const QStringList before = steps.Before(QStringLiteral("rename:%1>%2").arg(folder, QString(folder.size(), u'0')));
+        QVERIFY2(!before.isEmpty() && before.last() == QStringLiteral("flush-folder"), qPrintable(folder));
+    }
 }
 
 void TestShredEngine::trailingSeparatorNamesTheEntry()

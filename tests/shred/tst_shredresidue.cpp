@@ -3,6 +3,7 @@
 // for byte. Beside them the same tree is removed with plain unlink and rmdir,
 // as the measure of what any removal leaves.
 #include "common/LoopImage.h"
+#include "shred/FolderFlushes.h"
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
@@ -223,8 +224,14 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     ShredList list;
     QCOMPARE(list.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))), 1);
     QCOMPARE(list.Count(), kFileNames.size() + 2);
-    for (int row = 0; row < list.Count(); ++row)
-        QCOMPARE(ShredPath(list.Listed(row), {}), 1);
+    // As a run does it: the rows share the folders' flushes.
+    {
+        FolderFlushes flushes;
+        ShredHooks hooks;
+        hooks.folderFlushes = &flushes;
+        for (int row = 0; row < list.Count(); ++row)
+            QCOMPARE(ShredPath(list.Listed(row), hooks), 1);
+    }
     image.Unmount();
 
     // A journal keeps the folders as they were at each commit, with the names
