@@ -143,7 +143,7 @@ verdict() { awk -v v="$1" -v lim="$2" 'BEGIN { print (v <= lim) ? "met" : "MISSE
 echo "Shred engine benchmark: $size_mib MiB of random data, $passes passes, median of $runs runs each (rotating order)"
 echo "File system: $fstype on $source_dev ($dir); sectors from ${statfile:-n/a}; caches dropped before each run: $can_drop"
 echo
-echo "| run | time (s) | vs dd | vs shred | sectors written | longest event-loop gap (ms) | gap while overwriting (ms) | final unlink (ms) | peak RSS (MiB) |"
+echo "| run | time (s) | vs dd | vs shred | sectors written | longest event-loop gap (ms) | gap while overwriting (ms) | final removal (ms) | peak RSS (MiB) |"
 echo "|---|---|---|---|---|---|---|---|---|"
 printf '| ShredPath + TimeSlicedPump | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$t_engine" \
     "$(ratio "$t_engine" "$t_dd")" "$(ratio "$t_engine" "$t_shred")" "$(median "${sects[engine]}")" "$gap" "$owgap" \
@@ -156,4 +156,4 @@ echo
 echo "Targets: engine within 1.10x of dd: $(verdict "$(awk -v a="$t_engine" -v b="$t_dd" 'BEGIN { print a / b }')" 1.10);" \
     "engine no slower than shred: $(verdict "$t_engine" "$t_shred");" \
     "longest gap <= 100 ms: $(verdict "$gap" 100) (while overwriting: $(verdict "$owgap" 100))"
-echo "Engine without its final unlink (dd deletes nothing): $t_overwrite s, $(ratio "$t_overwrite" "$t_dd") of dd"
+echo "Engine without its final removal (dd deletes nothing): $t_overwrite s, $(ratio "$t_overwrite" "$t_dd") of dd"

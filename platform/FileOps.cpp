@@ -1,10 +1,13 @@
 #include "platform/FileOps.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -137,6 +140,40 @@ bool IsDevtmpfsDevice(dev_t device)
 {
     static DevtmpfsDevices devices;
     return devices.Contains(device);
+}
+
+// The test seams' state. The flags keep the cost of an unused seam to one
+// relaxed load on the write path.
+std::mutex g_seamMutex;
+StepObserver g_observer;
+std::atomic<bool> g_observing{false};
+QHash<quint64, Overwritability> g_forced;
+std::atomic<bool> g_forcing{false};
+
+void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray& newName = QByteArray())
+{
+    if (!g_observing.load(std::memory_order_relaxed))
+        return;
+    StepObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(g_seamMutex);
+        observer = g_observer;
+    }
+    if (observer)
+        observer(step, name, newName);
+}
+
+bool ForcedOverwritability(const Fd& folder, Overwritability* answer)
+{
+    EntryStatus status;
+    if (!g_forcing.load(std::memory_order_relaxed) || !Status(folder, &status))
+        return false;
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    const auto it = g_forced.constFind(status.identity.device);
+    if (it == g_forced.constEnd())
+        return false;
+    *answer = it.value();
+    return true;
 }
 
 } // namespace
@@ -299,6 +336,32 @@ bool IsOnPseudoFileSystem(const Fd& fd)
     }
 }
 
+Overwritability OverwritabilityOf(const Fd& folder)
+{
+    Overwritability forced;
+    if (ForcedOverwritability(folder, &forced))
+        return forced;
+    struct statfs fs;
+    if (!folder || ::fstatfs(folder.Get(), &fs) != 0)
+        return Overwritability::InPlace; // nothing known: nothing to warn of
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case BTRFS_SUPER_MAGIC:
+    case 0x2fc12fc1: // zfs
+    case 0xca451a4e: // bcachefs
+    case F2FS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+        return Overwritability::CopyOnWrite;
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC: // every fuse.* type and fuseblk
+        return Overwritability::Remote;
+    default:
+        return Overwritability::InPlace;
+    }
+}
+
 bool AddOwnerWrite(const Fd& entry)
 {
     EntryStatus status;
@@ -314,6 +377,7 @@ bool AddOwnerWrite(const Fd& entry)
 
 bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity& expected)
 {
+    Observe(Step::Remove, name);
     EntryStatus status;
     if (!expected.Exists() || !StatusAt(folder, name, &status) || status.identity != expected)
         return false;
@@ -323,6 +387,7 @@ bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity&
 
 bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
 {
+    Observe(Step::Write);
     ssize_t written;
     do {
         written = ::pwrite(file.Get(), data, size_t(size), off_t(offset));
@@ -333,7 +398,51 @@ bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
 
 bool FlushData(const Fd& file)
 {
+    Observe(Step::FlushData);
     return ::fdatasync(file.Get()) == 0;
+}
+
+bool TruncateFile(const Fd& file)
+{
+    Observe(Step::Truncate);
+    EntryStatus status;
+    if (!Status(file, &status) || status.identity.kind != EntryKind::RegularFile)
+        return false;
+    int rc;
+    do {
+        rc = ::ftruncate(file.Get(), 0);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, const FileIdentity& expected)
+{
+    Observe(Step::Rename, from, to);
+    EntryStatus status;
+    if (!expected.Exists() || !IsPlainName(to) || !StatusAt(folder, from, &status) || status.identity != expected)
+        return Rename::Failed;
+    if (::renameat2(folder.Get(), from.constData(), folder.Get(), to.constData(), RENAME_NOREPLACE) == 0)
+        return Rename::Done;
+    return errno == EEXIST ? Rename::Taken : Rename::Failed;
+}
+
+bool FlushFolder(const Fd& folder)
+{
+    Observe(Step::FlushFolder);
+    EntryStatus before;
+    if (!Status(folder, &before) || before.identity.kind != EntryKind::Folder)
+        return false;
+    // fsync refuses a reference (O_PATH); the magic link opens the very same
+    // folder for reading, with no name looked up.
+    const Fd readable(::open(ProcLink(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!IsExpected(readable, before.identity))
+        return false;
+    return ::fsync(readable.Get()) == 0;
+}
+
+Fd Duplicate(const Fd& fd)
+{
+    return fd ? Fd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0)) : Fd();
 }
 
 Writeback SyncRange(const Fd& file, quint64 offset, quint64 size, bool wait)
@@ -390,6 +499,27 @@ EntryKind Lookup(const QByteArray& path)
 bool RemoveEntry(const QByteArray& path)
 {
     return !path.isEmpty() && ::unlink(path.constData()) == 0;
+}
+
+void SetStepObserver(StepObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    g_observing = bool(observer);
+    g_observer = std::move(observer);
+}
+
+void ForceOverwritability(quint64 device, Overwritability answer)
+{
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    g_forced.insert(device, answer);
+    g_forcing = true;
+}
+
+void ClearForcedOverwritability()
+{
+    std::lock_guard<std::mutex> lock(g_seamMutex);
+    g_forced.clear();
+    g_forcing = false;
 }
 
 } // namespace FileOps

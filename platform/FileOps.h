@@ -95,6 +95,18 @@ Fd OpenContents(const Fd& entry, Access access);
 // no leases counts as "in use", so a doubt never lets a file be written.
 bool HeldOpenElsewhere(const Fd& file);
 
+// Whether overwriting a file in place reaches the blocks that held its data.
+enum class Overwritability
+{
+    InPlace,     // the blocks are written over where they are
+    CopyOnWrite, // copy-on-write or log-structured: new blocks, the old ones stay
+    Remote,      // network or FUSE: where the bytes go is not ours to know
+};
+// Decided by the file system that holds a folder (fstatfs): btrfs, zfs,
+// bcachefs, f2fs and nilfs2 write elsewhere; nfs, cifs/smb and FUSE (fuse.*
+// and fuseblk) are remote. Anything else, or no answer, counts as in place.
+Overwritability OverwritabilityOf(const Fd& folder);
+
 // True for files and folders of kernel file systems (proc, sysfs, debugfs,
 // tracefs, securityfs, configfs, cgroup, efivarfs, pstore, bpf, devpts,
 // devtmpfs, mqueue): writing or removing there changes the system, not data.
@@ -114,6 +126,25 @@ bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity&
 bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size);
 // fdatasync: the file's data reaches the device.
 bool FlushData(const Fd& file);
+// Cuts an open regular file to length 0 (its blocks are freed, its size no
+// longer tells anything).
+bool TruncateFile(const Fd& file);
+
+enum class Rename
+{
+    Done,
+    Taken,  // the new name exists already: nothing changed
+    Failed, // the entry is not the expected file, or the rename was refused
+};
+// Renames one entry inside its folder to a name that must not exist yet
+// (renameat2 with RENAME_NOREPLACE: nothing is ever replaced), after checking
+// that the old name still names the expected file.
+Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
+// fsync of the folder itself: its entries, as they are now, reach the device.
+// Works on a reference (O_PATH) of the folder.
+bool FlushFolder(const Fd& folder);
+// A second descriptor of the same open folder or file, owned by the caller.
+Fd Duplicate(const Fd& fd);
 
 enum class Writeback
 {
@@ -139,5 +170,28 @@ EntryKind Lookup(const QByteArray& path);
 // unlink of one entry (a link itself, never its target), for files the program
 // writes for itself.
 bool RemoveEntry(const QByteArray& path);
+
+// --- Test seams ---------------------------------------------------------------
+
+// The changes made through this namespace, reported to an observer before each
+// is made.
+enum class Step
+{
+    Write,       // WriteAt
+    FlushData,   // FlushData
+    Truncate,    // TruncateFile
+    Rename,      // RenameAt: name to newName
+    FlushFolder, // FlushFolder
+    Remove,      // RemoveEntryAt: name
+};
+using StepObserver = std::function<void(Step step, const QByteArray& name, const QByteArray& newName)>;
+// An empty function stops observing. The observer may be called from a helper
+// thread of the engine while the calling thread waits.
+void SetStepObserver(StepObserver observer);
+
+// OverwritabilityOf answers as told for folders on this device (st_dev), to
+// try the other kinds of file system on a temporary folder.
+void ForceOverwritability(quint64 device, Overwritability answer);
+void ClearForcedOverwritability();
 
 } // namespace FileOps

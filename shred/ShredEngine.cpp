@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "shred/PassCount.h"
+#include "shred/ScrubbedRemoval.h"
 #include "shred/StagedZeroWriter.h"
 
 #include "platform/NativePath.h"
@@ -81,11 +82,10 @@ Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const 
 }
 
 // Freeing a large file's blocks can take a noticeable time (a file system that
-// discards freed space does it inside unlink), so the window keeps turning
-// while a helper thread removes the entry.
-bool RemoveWhilePumping(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
+// discards freed space does it inside the truncation), and so can flushing a
+// folder, so the window keeps turning while a helper thread removes the entry.
+bool RemoveWhilePumping(const std::function<bool()>& remove, const ShredHooks& hooks)
 {
-    const auto remove = [&] { return FileOps::RemoveEntryAt(folder, target.name, target.entry); };
     if (!hooks.pump)
         return remove();
     std::future<bool> removal;
@@ -97,6 +97,17 @@ bool RemoveWhilePumping(const Fd& folder, const ListedPath& target, const ShredH
     while (removal.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         hooks.pump();
     return removal.get();
+}
+
+// True unless the folder holds an entry; one that cannot be read is left to
+// rmdir to judge.
+bool LooksEmpty(const Fd& parent, const ListedPath& target)
+{
+    const Fd folder = FileOps::OpenSubfolder(parent, target.name, target.entry, FileOps::FolderUse::List);
+    bool empty = true;
+    if (folder)
+        FileOps::ListFolder(folder, [&empty](const QByteArray&) { return empty = false; });
+    return empty;
 }
 
 int ShredFile(const Fd& folder, Fd entry, const ListedPath& target, const ShredHooks& hooks)
@@ -122,13 +133,12 @@ int ShredFile(const Fd& folder, Fd entry, const ListedPath& target, const ShredH
             outcome = Overwrite::Failed;
         }
     }
-    // A failed close can mean written data that never reached the file.
-    if (!file.Close())
-        outcome = Overwrite::Failed;
     ClearDisplay(hooks);
+    // A file given up part way keeps its name and length.
     if (outcome != Overwrite::Complete)
         return 0;
-    return RemoveWhilePumping(folder, target, hooks) ? 1 : 0;
+    const auto remove = [&] { return RemoveScrubbedFile(folder, target, std::move(file), hooks.folderFlushes); };
+    return RemoveWhilePumping(remove, hooks) ? 1 : 0;
 }
 
 } // namespace
@@ -171,8 +181,10 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         FileOps::AddOwnerWrite(entry);
         entry.Reset();
         // rmdir only: the contents were shredded as rows of their own, and a
-        // folder that still holds anything stays.
-        return FileOps::RemoveEntryAt(folder, target.name, target.entry) ? 1 : 0;
+        // folder that still holds anything stays, under its own name.
+        if (!LooksEmpty(folder, target))
+            return 0;
+        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
     case FileOps::EntryKind::RegularFile:
         if (FileOps::IsOnPseudoFileSystem(entry))
             return 0;
@@ -184,6 +196,6 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         // would change its target or feed a device, and none of them holds
         // file data here. The entry itself is removed instead.
         entry.Reset();
-        return FileOps::RemoveEntryAt(folder, target.name, target.entry) ? 1 : 0;
+        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
     }
 }

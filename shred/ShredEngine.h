@@ -2,6 +2,8 @@
 
 #include "shred/ListedPath.h"
 
+class FolderFlushes;
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +35,9 @@ struct ShredHooks
     std::function<void()> hideStatus;
     // Progress bar position, 0 to 100.
     std::function<void(int position)> setProgress;
+    // A run's folder flushes, shared by its rows (see FolderFlushes); without
+    // them each removal flushes its folder at once.
+    FolderFlushes* folderFlushes = nullptr;
 };
 
 // Trims white space from a copy of the path and looks it up without following
@@ -43,8 +48,11 @@ int ClassifyPath(QByteArray path);
 // be the folder it was listed in, the entry must still be the listed file, and
 // every step goes through the folder's descriptor. A regular file is
 // overwritten in place with zeros PassCount times, each pass flushed to the
-// device, then deleted; an empty folder is removed; a link or special file is
-// removed itself without writing through it. Nothing on a kernel file system
-// is written or removed. Returns 1 when shredded, 0 when not (any mismatch
-// included, which leaves everything as it was).
+// device, then cut to length 0 and deleted; an empty folder is removed; a link
+// or special file is removed itself without writing through it. Every removal
+// first renames the entry to shorter and shorter names, so that its name does
+// not stay in the folder's blocks (see ScrubbedRemoval.h). Nothing on a kernel
+// file system is written or removed. Returns 1 when shredded, 0 when not (any
+// mismatch included, which leaves everything as it was; a file given up part
+// way keeps its name).
 int ShredPath(const ListedPath& target, const ShredHooks& hooks);

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class FolderFlushes;
 class InstanceServer;
 class QLabel;
 
@@ -131,6 +132,7 @@ private:
     ShredList m_shredList;
     TimeSlicedPump m_pump; // keeps the window alive during a run
     std::function<void()> m_pumpHook;
+    FolderFlushes* m_folderFlushes = nullptr; // the run's, while it goes on
     QLabel* m_statusText = nullptr;
     InstanceServer* m_instanceServer = nullptr;
     int m_pendingResult = -1; // a close asked for during a run, applied after it

@@ -2,6 +2,8 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/gui/MessageBox.h"
+#include "shred/FolderFlushes.h"
+#include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "ui/MainDialogTexts.h"
 
@@ -29,6 +31,7 @@ int CAshgrindDlg::ShredPath(const ListedPath& target)
     };
     hooks.hideStatus = [this] { m_statusText->hide(); };
     hooks.setProgress = [this](int position) { m_progress.SetPos(position); };
+    hooks.folderFlushes = m_folderFlushes;
     return ::ShredPath(target, hooks);
 }
 
@@ -53,9 +56,20 @@ void CAshgrindDlg::OnStartShred()
     if (MessageBox::Show(this, kConfirmShred, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo) ==
         MessageBox::IDNO)
         return;
+    // Said before anything is touched: where an overwrite lands elsewhere, the
+    // run can only remove the files. No leaves everything as it was.
+    const UnreachableFiles unreachable = CountUnreachableFiles(m_shredList, count);
+    if (unreachable.Total() > 0 &&
+        MessageBox::Show(this, UnreachableFilesText(unreachable.copyOnWrite, unreachable.remote), kCaptionConfirm,
+                         MessageBox::Question, MessageBox::YesNo) == MessageBox::IDNO)
+        return;
 
     EnableShredControls(false);
     m_bShredding = 1;
+    // The folders the rows are removed from reach the disk once each, the last
+    // before the summary says what was shredded.
+    FolderFlushes folderFlushes;
+    m_folderFlushes = &folderFlushes;
     // Rows appended while the run goes on lie beyond count and are left alone;
     // rows are never removed during a run (clearing is disabled).
     for (int row = 0; row < count && !m_bStop; ++row) {
@@ -67,6 +81,8 @@ void CAshgrindDlg::OnStartShred()
             m_shredList.SetImage(row, ShredList::ImageShredded);
         }
     }
+    folderFlushes.Finish();
+    m_folderFlushes = nullptr;
     m_bShredding = 0;
     EnableShredControls(true);
 

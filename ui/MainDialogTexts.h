@@ -32,6 +32,29 @@ inline const QString kTooManyFiles = QStringLiteral("待粉碎的文件数量过
 inline const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
 inline const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
 inline const QString kSummary = QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.");
+// Asked after the confirmation when checked files lie where overwriting cannot
+// reach their old content; the counts fill the placeholders. Yes goes on.
+inline const QString kUnreachableIntro =
+    QStringLiteral("选中的文件中有 %1 个所在的文件系统不在原处覆盖数据，粉碎无法清除它们原有的内容：");
+inline const QString kUnreachableCopyOnWrite =
+    QStringLiteral("\n\n%1 个位于写时复制或日志结构的文件系统（btrfs、zfs、bcachefs、f2fs、nilfs2）上，"
+                   "覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。");
+inline const QString kUnreachableRemote =
+    QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
+                   "本程序无从得知。");
+inline const QString kUnreachableQuestion =
+    QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
+
+inline QString UnreachableFilesText(int copyOnWrite, int remote)
+{
+    QString text = kUnreachableIntro.arg(copyOnWrite + remote);
+    if (copyOnWrite > 0)
+        text += kUnreachableCopyOnWrite.arg(copyOnWrite);
+    if (remote > 0)
+        text += kUnreachableRemote.arg(remote);
+    return text + kUnreachableQuestion;
+}
+
 // A place that is never shredded: the root, the home folder or a folder above
 // it, a top-level system folder.
 inline const QString kGuardedPlace =

@@ -5,8 +5,9 @@
 // Usage: bench_engine FILE [PASSES]   (PASSES defaults to 7)
 // Prints one line: result=<0|1> engine_ms=<ms> max_gap_ms=<ms> overwrite_gap_ms=<ms>
 // delete_ms=<ms> peak_rss_kib=<KiB>. The overwrite gap leaves out the final
-// delete, a single unlink whose length is the file system's (freeing, and on
-// some mounts discarding, the file's blocks).
+// removal (cutting the file to length 0, whose length is the file system's:
+// freeing, and on some mounts discarding, the file's blocks; then the renames,
+// the unlink and the folder's flush).
 
 #include "shred/EventPump.h"
 #include "shred/PassCount.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         ShredHooks hooks;
         hooks.pump = TimeSlicedPump();
-        // The bar's last 0 comes after the close, right before the delete.
+        // The bar's last 0 comes right before the removal.
         hooks.setProgress = [&](int position) {
             if (position != 0)
                 return;

@@ -1,7 +1,11 @@
+#include "common/RefusedSyscall.h"
+#include "common/StepRecorder.h"
 #include "platform/FileOps.h"
 #include "shred/EventPump.h"
+#include "shred/FolderFlushes.h"
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
+#include "shred/ShredList.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,6 +131,12 @@ struct Recorder
 
 const QStringList kEndOfFile = {QStringLiteral("hide"), QStringLiteral("progress:0")};
 
+// The names in a folder, sorted.
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // Lists the path as a row would, then shreds what it names.
 int Shred(const QString& path, const ShredHooks& hooks)
 {
@@ -164,6 +175,14 @@ private slots:
     void stopBeforePass();
     void specialEntryIsRemovedItself_data();
     void specialEntryIsRemovedItself();
+    void eachPassIsFlushedBeforeTheNext_data();
+    void eachPassIsFlushedBeforeTheNext();
+    void removalScrubsTheName_data();
+    void removalScrubsTheName();
+    void removalFallbacks_data();
+    void removalFallbacks();
+    void nameTakenOverBeforeRemovalIsLeftAlone();
+    void runFlushesEachFolderOnceBeforeItGoes();
     void trailingSeparatorNamesTheEntry();
     void timeSlicedPump();
 };
@@ -241,12 +260,16 @@ void TestShredEngine::overwritesInPlaceThenDeletes()
     QVERIFY(!link.isEmpty());
 
     Recorder rec;
+    StepRecorder steps;
+    steps.ReadBeforeTruncate(link);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
-    const QByteArray after = ReadAll(link);
-    QCOMPARE(after.size(), size);
-    QVERIFY(IsAllZero(after));
+    // Every byte was zero before the file was cut to length 0 and removed.
+    QCOMPARE(steps.contentBeforeTruncate.size(), size);
+    QVERIFY(IsAllZero(steps.contentBeforeTruncate));
+    QCOMPARE(QFileInfo(link).size(), 0);
+    QCOMPARE(EntriesOf(dir.path()), QStringList{QFileInfo(link).fileName()});
     QCOMPARE(rec.events.first(), QStringLiteral("show:正在粉碎: 机密 文件.bin"));
     QCOMPARE(rec.events.count(QStringLiteral("show:正在粉碎: 机密 文件.bin")), 1);
     QCOMPARE(rec.progress.count(100), int(kDefaultPassCount));
@@ -316,18 +339,34 @@ void TestShredEngine::overwritesBeyondFourGiB()
     QVERIFY(!link.isEmpty());
     PassCount = 1;
 
+    // Read through the second name just before the file is cut to length 0:
+    // the marks, whole blocks around the 4 GiB mark, and the tail with the
+    // remainder.
+    QList<QByteArray> atMarks;
+    QByteArray aroundFourGiB;
+    QByteArray tail;
+    qint64 sizeBeforeTruncate = -1;
+    StepRecorder steps;
+    steps.before = [&](FileOps::Step step, const QByteArray&) {
+        if (step != FileOps::Step::Truncate)
+            return;
+        sizeBeforeTruncate = QFileInfo(link).size();
+        for (qint64 mark : marks)
+            atMarks << ReadAt(link, mark, 1);
+        aroundFourGiB = ReadAt(link, kFourGiB - 2 * kBlock, 4 * kBlock);
+        tail = ReadAt(link, size - 2 * kBlock, 2 * kBlock);
+    };
     Recorder rec;
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
-    QCOMPARE(QFileInfo(link).size(), size);
-    for (qint64 mark : marks)
-        QCOMPARE(ReadAt(link, mark, 1), QByteArray(1, '\0'));
-    // Whole blocks around the 4 GiB mark and the tail, remainder included.
-    QVERIFY(IsAllZero(ReadAt(link, kFourGiB - 2 * kBlock, 4 * kBlock)));
-    const QByteArray tail = ReadAt(link, size - 2 * kBlock, 2 * kBlock);
+    QCOMPARE(sizeBeforeTruncate, size);
+    QCOMPARE(atMarks, QList<QByteArray>(marks.size(), QByteArray(1, '\0')));
+    QCOMPARE(aroundFourGiB.size(), 4 * kBlock);
+    QVERIFY(IsAllZero(aroundFourGiB));
     QCOMPARE(tail.size(), 2 * kBlock);
     QVERIFY(IsAllZero(tail));
+    QCOMPARE(QFileInfo(link).size(), 0);
     // One position per block, rising to 100, then the pass's 100 and the final 0.
     QCOMPARE(rec.progress.size(), qsizetype(size / kBlock + 2));
     QVERIFY(std::is_sorted(rec.progress.begin(), rec.progress.end() - 1));
@@ -376,10 +415,13 @@ void TestShredEngine::passCountZeroDeletesWithoutWriting()
     PassCount = 0;
 
     Recorder rec;
+    StepRecorder steps;
+    steps.ReadBeforeTruncate(link);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
-    QCOMPARE(ReadAll(link), pattern);
+    QCOMPARE(steps.contentBeforeTruncate, pattern);
+    QCOMPARE(steps.Before(QStringLiteral("truncate")), QStringList());
     QCOMPARE(rec.events, QStringList({QStringLiteral("show:正在粉碎: f"), "hide", "progress:0"}));
     QCOMPARE(rec.pumpCallsWhileWriting, 0);
 }
@@ -395,11 +437,13 @@ void TestShredEngine::readOnlyFileIsShredded()
     QVERIFY(!link.isEmpty());
 
     Recorder rec;
+    StepRecorder steps;
+    steps.ReadBeforeTruncate(link);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
-    QVERIFY(IsAllZero(ReadAll(link)));
-    QCOMPARE(QFileInfo(link).size(), 2 * kBlock + 1);
+    QCOMPARE(steps.contentBeforeTruncate.size(), 2 * kBlock + 1);
+    QVERIFY(IsAllZero(steps.contentBeforeTruncate));
     QCOMPARE(ModeOf(link), mode_t(0644));
 }
 
@@ -457,6 +501,7 @@ void TestShredEngine::folders_data()
     QTest::newRow("empty") << "" << 0755 << 1;
     QTest::newRow("empty, read-only") << "" << 0555 << 1;
     QTest::newRow("holds a file") << "file" << 0755 << 0;
+    QTest::newRow("holds a file, read-only") << "file" << 0555 << 0;
     QTest::newRow("holds a hidden file") << ".hidden" << 0755 << 0;
     QTest::newRow("holds an empty folder") << "sub/" << 0755 << 0;
 }
@@ -480,7 +525,10 @@ void TestShredEngine::folders()
     Recorder rec;
     QCOMPARE(Shred(folder, rec.Hooks()), expected);
 
-    QCOMPARE(Exists(folder), expected == 0);
+    // What stays, stays under its own name, with the owner's write bit added.
+    QCOMPARE(EntriesOf(dir.path()), expected == 0 ? QStringList{"folder"} : QStringList());
+    if (expected == 0)
+        QCOMPARE(ModeOf(folder), mode_t(mode | S_IWUSR));
     if (!content.isEmpty())
         QVERIFY(Exists(inside));
     QVERIFY(rec.events.isEmpty());
@@ -589,10 +637,13 @@ void TestShredEngine::stopBeforeBlock()
     if (trigger < 0)
         requestStop();
 
+    StepRecorder steps;
     QCOMPARE(Shred(file, rec.Hooks()), 0);
 
+    // Given up part way: under its own name, its length kept.
     QVERIFY(refilled);
-    QVERIFY(Exists(file));
+    QCOMPARE(EntriesOf(dir.path()), QStringList({"f", "f.link"}));
+    QVERIFY(!steps.steps.contains(QStringLiteral("truncate")));
     const QByteArray after = ReadAll(link);
     QCOMPARE(after.size(), size);
     QVERIFY(IsAllZero(after.left(stopBlock * kBlock)));
@@ -675,11 +726,209 @@ void TestShredEngine::specialEntryIsRemovedItself()
     Recorder rec;
     QCOMPARE(Shred(entry, rec.Hooks()), 1);
 
-    QVERIFY(!Exists(entry));
+    QCOMPARE(EntriesOf(dir.path()), QStringList());
     QVERIFY(rec.events.isEmpty()); // never opened: nothing shown, nothing written
     QCOMPARE(ReadAll(target), pattern);
     QCOMPARE(ModeOf(target), mode_t(0444));
     QCOMPARE(ReadAll(targetFolder + "/inside"), pattern);
+}
+
+void TestShredEngine::eachPassIsFlushedBeforeTheNext_data()
+{
+    // Up to 32 MiB a pass is one flush; the writes of a pass are its stages.
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("writesPerPass");
+    QTest::newRow("empty") << qint64(0) << 0;
+    QTest::newRow("1 byte") << qint64(1) << 1;
+    QTest::newRow("3 blocks") << 3 * kBlock << 1;
+    QTest::newRow("250 blocks and 5 bytes, three stages") << 250 * kBlock + 5 << 3;
+}
+
+void TestShredEngine::eachPassIsFlushedBeforeTheNext()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, writesPerPass);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("f");
+    QVERIFY(CreateFile(file, Pattern(size)));
+    PassCount = 3;
+
+    StepRecorder steps;
+    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
+
+    // Every pass reaches the device before the next one starts, and the last
+    // one before the file is cut and removed.
+    QStringList pass(writesPerPass, QStringLiteral("write"));
+    pass << QStringLiteral("flush");
+    QCOMPARE(steps.Before(QStringLiteral("truncate")), pass + pass + pass);
+}
+
+void TestShredEngine::removalScrubsTheName_data()
+{
+    // Each kind of entry, named "机密.txt" (10 bytes), in a folder that already
+    // holds "0000000000" and "0", and the steps of its removal: free names of
+    // its own length and then shorter, the taken ones passed over.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("expected");
+    QStringList scrub = {"rename:机密.txt>0000000000", "rename:机密.txt>0000000001", "rename:0000000001>000000000"};
+    for (int length = 8; length >= 1; --length)
+        scrub << QStringLiteral("rename:%1>%2").arg(QString(length + 1, '0'), QString(length, '0'));
+    scrub << "rename:00>1"
+          << "remove:1"
+          << "flush-folder";
+    QTest::newRow("file") << "file" << QStringList{"truncate"} + scrub;
+    QTest::newRow("empty folder") << "folder" << scrub;
+    QTest::newRow("link") << "link" << scrub;
+}
+
+void TestShredEngine::removalScrubsTheName()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString entry = dir.filePath(QStringLiteral("机密.txt"));
+    if (kind == "file")
+        QVERIFY(CreateFile(entry, Pattern(kBlock + 1)));
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("机密.txt")));
+    else
+        QCOMPARE(symlink("elsewhere", QFile::encodeName(entry).constData()), 0);
+    QVERIFY(CreateFile(dir.filePath("0000000000"), "keep"));
+    QVERIFY(CreateFile(dir.filePath("0"), "keep"));
+    PassCount = 1;
+
+    StepRecorder steps;
+    QCOMPARE(Shred(entry, Recorder().Hooks()), 1);
+
+    QCOMPARE(kind == "file" ? steps.From(QStringLiteral("truncate")) : steps.steps, expected);
+    QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "0000000000"}));
+    QCOMPARE(ReadAll(dir.filePath("0")), QByteArray("keep"));
+    QCOMPARE(ReadAll(dir.filePath("0000000000")), QByteArray("keep"));
+}
+
+void TestShredEngine::removalFallbacks_data()
+{
+    // The kernel refuses one call for the whole removal: what is left, and
+    // under which name.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<long>("refused");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("ownNameTaken"); // someone takes the name while it is renamed
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("file, no renames: removed all the same")
+        << "file" << long(SYS_renameat2) << EINVAL << false << 1 << QStringList();
+    QTest::newRow("folder, no renames: removed all the same")
+        << "folder" << long(SYS_renameat2) << EINVAL << false << 1 << QStringList();
+    QTest::newRow("file that cannot be removed: back under its own name")
+        << "file" << long(SYS_unlinkat) << EPERM << false << 0 << QStringList{"secret.txt"};
+    QTest::newRow("folder that cannot be removed: back under its own name")
+        << "folder" << long(SYS_unlinkat) << EBUSY << false << 0 << QStringList{"secret.txt"};
+    QTest::newRow("file that cannot be removed, its name taken: under the last stand-in")
+        << "file" << long(SYS_unlinkat) << EPERM << true << 0 << QStringList{"0", "secret.txt"};
+}
+
+void TestShredEngine::removalFallbacks()
+{
+    QFETCH(QString, kind);
+    QFETCH(long, refused);
+    QFETCH(int, error);
+    QFETCH(bool, ownNameTaken);
+    QFETCH(int, expected);
+    QFETCH(QStringList, left);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString entry = dir.filePath(QStringLiteral("secret.txt"));
+    if (kind == "file")
+        QVERIFY(CreateFile(entry, Pattern(kBlock + 1)));
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("secret.txt")));
+    PassCount = 1;
+    StepRecorder steps;
+    if (ownNameTaken) {
+        steps.before = [&](FileOps::Step step, const QByteArray&) {
+            if (step == FileOps::Step::Remove)
+                CreateFile(entry, "another");
+        };
+    }
+
+    const int result = RunWithSyscallRefused(refused, error, [&] { return Shred(entry, Recorder().Hooks()); });
+
+    QCOMPARE(result, expected);
+    QCOMPARE(EntriesOf(dir.path()), left);
+    if (ownNameTaken)
+        QCOMPARE(ReadAll(entry), QByteArray("another"));
+    else if (expected == 0 && kind == "file")
+        QCOMPARE(QFileInfo(entry).size(), 0); // cut before the removal was tried
+}
+
+void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
+{
+    // Just before the removal another program moves the entry away and puts
+    // its own file under the stand-in name: that file is neither removed nor
+    // renamed, and nothing is renamed over anything.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("secret.txt"));
+    QVERIFY(CreateFile(file, Pattern(kBlock)));
+    PassCount = 1;
+    StepRecorder steps;
+    steps.before = [&](FileOps::Step step, const QByteArray& name) {
+        if (step == FileOps::Step::Remove && name == "0") {
+            QFile::rename(dir.filePath("0"), dir.filePath("moved"));
+            CreateFile(dir.filePath("0"), "theirs");
+        }
+    };
+
+    QCOMPARE(Shred(file, Recorder().Hooks()), 0);
+
+    QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "moved"}));
+    QCOMPARE(ReadAll(dir.filePath("0")), QByteArray("theirs"));
+    QCOMPARE(QFileInfo(dir.filePath("moved")).size(), 0);
+    // The renaming back is refused (the stand-in is theirs now); the folder is
+    // flushed as after any removal tried.
+    QCOMPARE(steps.From(QStringLiteral("remove:0")),
+             QStringList({"remove:0", "rename:0>secret.txt", "flush-folder"}));
+}
+
+void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
+{
+    // A run's rows share the folders' flushes: a folder is flushed when the
+    // run goes on to another folder, so before it is itself removed, and the
+    // last one when the run ends.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.filePath(QStringLiteral("top"));
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/sub")));
+    for (const QString& file : {QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/sub/c.txt")})
+        QVERIFY(CreateFile(top + file, Pattern(100)));
+    ShredList list;
+    QCOMPARE(list.AddPathToList(QFile::encodeName(top)), 1);
+    QCOMPARE(list.Count(), 5);
+    PassCount = 1;
+
+    StepRecorder steps;
+    int switches = 0;
+    {
+        FolderFlushes flushes;
+        ShredHooks hooks;
+        hooks.folderFlushes = &flushes;
+        for (int row = 0; row < list.Count(); ++row) {
+            switches += row == 0 || list.Listed(row).folder != list.Listed(row - 1).folder;
+            QCOMPARE(ShredPath(list.Listed(row), hooks), 1);
+        }
+        QCOMPARE(steps.steps.count(QStringLiteral("flush-folder")), switches - 1);
+    }
+    QCOMPARE(steps.steps.count(QStringLiteral("flush-folder")), switches);
+    QVERIFY(!QFileInfo::exists(top));
+    // The folder left last is on the disk, without its entries, before the
+    // first step of its own removal.
+    for (const QString& folder : {QStringLiteral("sub"), QStringLiteral("top")}) {
+        const QStringList before = steps.Before(QStringLiteral("rename:%1>%2").arg(folder, QString(folder.size(), u'0')));
+        QVERIFY2(!before.isEmpty() && before.last() == QStringLiteral("flush-folder"), qPrintable(folder));
+    }
 }
 
 void TestShredEngine::trailingSeparatorNamesTheEntry()

@@ -2,13 +2,16 @@
 // listing and the run (or during it), other users' open files, FIFOs, kernel
 // file systems, names that are not UTF-8, long paths.
 #include "common/AsOtherUser.h"
+#include "common/StepRecorder.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -139,6 +142,7 @@ private slots:
     void blockedFifoWriterStaysBlocked();
     void kernelFileSystemsAreNeverWritten();
     void kernelFileSystemsAreKnown();
+    void linksAreNeverOpenedAsTheirTargets();
     void namesThatAreNotUtf8();
     void longPaths_data();
     void longPaths();
@@ -205,6 +209,9 @@ void TestShredIdentity::swapBetweenListingAndRun_data()
     QTest::newRow("the listed file is replaced by another of its name")
         << "file" << QStringList{"./box/sub/secret.txt", "./box/sub"};
     QTest::newRow("the listed folder becomes a link to outside") << "box-link" << QStringList{};
+    // The link leads to the very file listed: still not the entry listed.
+    QTest::newRow("the listed file is moved and a link to it takes its name")
+        << "file-link" << QStringList{"./box/sub/secret.txt", "./box/sub"};
 }
 
 void TestShredIdentity::swapBetweenListingAndRun()
@@ -235,6 +242,9 @@ void TestShredIdentity::swapBetweenListingAndRun()
     } else if (swap == "file") {
         QCOMPARE(::rename(m_box + "/keep.txt", m_box + "/keep.old"), 0);
         QVERIFY(MakeFile(m_box + "/keep.txt", Pattern(2 * kBlock, 'N')));
+    } else if (swap == "file-link") {
+        QCOMPARE(::rename(m_box + "/keep.txt", m_box + "/keep.moved"), 0);
+        QCOMPARE(::symlink("keep.moved", m_box + "/keep.txt"), 0);
     } else if (swap == "box-link") {
         QCOMPARE(::rename(m_box, m_box + ".moved"), 0);
         QCOMPARE(::symlink(m_outside + "/dir", m_box), 0);
@@ -384,14 +394,18 @@ void TestShredIdentity::ownReadOnlyFileAsOtherUser()
         ShredList list;
         if (list.AddPathToList(own) != 1 || list.Count() != 2)
             return 20;
+        StepRecorder steps;
+        steps.ReadBeforeTruncate(QFile::decodeName(m_root + "/ro.link"));
         const QList<int> results = ShredAll(list);
-        return results == QList<int>{1, 1} ? 0 : 21;
+        if (results != QList<int>{1, 1})
+            return 21;
+        // Overwritten to its last byte before it was cut and removed.
+        const QByteArray before = steps.contentBeforeTruncate;
+        return before.size() == 2 * kBlock + 1 && before.count('\0') == before.size() ? 0 : 22;
     });
     QCOMPARE(code, 0);
     QVERIFY(!Exists(own));
-    const QByteArray after = ReadAll(m_root + "/ro.link");
-    QCOMPARE(after.size(), 2 * kBlock + 1);
-    QCOMPARE(after.count('\0'), after.size());
+    QCOMPARE(QFileInfo(QFile::decodeName(m_root + "/ro.link")).size(), 0);
 }
 
 void TestShredIdentity::blockedFifoWriterStaysBlocked()
@@ -485,6 +499,27 @@ void TestShredIdentity::kernelFileSystemsAreKnown()
         QVERIFY(!pseudo("/dev/shm"));
 }
 
+void TestShredIdentity::linksAreNeverOpenedAsTheirTargets()
+{
+    // Even when asked for the identity of what a link points at, the link is
+    // what is looked at: it is not that file, so nothing is opened.
+    MakeTrees();
+    const Fd folder = FileOps::OpenFolder(m_outside, FileOps::FolderUse::Reference);
+    QVERIFY(folder.IsValid());
+    QCOMPARE(::symlink("file.txt", (m_outside + "/file-link").constData()), 0);
+    QCOMPARE(::symlink("dir", (m_outside + "/dir-link").constData()), 0);
+    FileOps::EntryStatus file;
+    FileOps::EntryStatus dir;
+    QVERIFY(FileOps::StatusAt(folder, "file.txt", &file));
+    QVERIFY(FileOps::StatusAt(folder, "dir", &dir));
+
+    QVERIFY(FileOps::OpenEntry(folder, "file.txt", file.identity).IsValid());
+    QVERIFY(!FileOps::OpenEntry(folder, "file-link", file.identity).IsValid());
+    QVERIFY(FileOps::OpenSubfolder(folder, "dir", dir.identity, FileOps::FolderUse::List).IsValid());
+    QVERIFY(!FileOps::OpenSubfolder(folder, "dir-link", dir.identity, FileOps::FolderUse::List).IsValid());
+    QVERIFY(!FileOps::OpenSubfolder(folder, "dir-link", dir.identity, FileOps::FolderUse::Reference).IsValid());
+}
+
 void TestShredIdentity::namesThatAreNotUtf8()
 {
     const QByteArray folder = m_root + "/caf\xE9";
@@ -500,9 +535,16 @@ void TestShredIdentity::namesThatAreNotUtf8()
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("\uFFFD\uFFFD report.txt"));
     QCOMPARE(list.Path(1), folder);
 
+    StepRecorder steps;
+    steps.ReadBeforeTruncate(QFile::decodeName(m_root + "/kept"));
     QCOMPARE(ShredAll(list), QList<int>({1, 1}));
     QVERIFY(!Exists(folder));
-    QCOMPARE(ReadAll(m_root + "/kept").count('\0'), kBlock + 2);
+    QCOMPARE(steps.contentBeforeTruncate.count('\0'), kBlock + 2);
+    // Both names went through their stand-ins, by their bytes.
+    QVERIFY(
+        steps.steps.contains(QStringLiteral("rename:%1>0000000000000").arg(QFile::decodeName("\xFF\xFE report.txt"))));
+    QVERIFY(steps.steps.contains(QStringLiteral("rename:%1>0000").arg(QFile::decodeName("caf\xE9"))));
+    QCOMPARE(QDir(QFile::decodeName(m_root)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept"});
 }
 
 void TestShredIdentity::longPaths_data()

@@ -1,3 +1,5 @@
+#include "common/LoopImage.h"
+#include "platform/FileOps.h"
 #include "platform/gui/MessageBox.h"
 #include "shred/PassCount.h"
 #include "shred/ShredList.h"
@@ -19,6 +21,7 @@
 #include <functional>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,34 @@ const QString kFinished = QStringLiteral("粉碎完成");
 
 // Files big enough that the run pumps the window several times on each.
 constexpr qint64 kBigFile = 6 * 1024 * 1024;
+
+// The box that names the files an overwrite cannot reach.
+QString UnreachableBox(int copyOnWrite, int remote)
+{
+    QString text = QStringLiteral("选中的文件中有 %1 个所在的文件系统不在原处覆盖数据，粉碎无法清除它们原有的内容：")
+                       .arg(copyOnWrite + remote);
+    if (copyOnWrite > 0)
+        text += QStringLiteral("\n\n%1 个位于写时复制或日志结构的文件系统（btrfs、zfs、bcachefs、f2fs、nilfs2）上，"
+                               "覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。")
+                    .arg(copyOnWrite);
+    if (remote > 0)
+        text +=
+            QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
+                           "本程序无从得知。")
+                .arg(remote);
+    return text + QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
+}
+
+bool IsUnreachableBox(const QString& text)
+{
+    return text.startsWith(QStringLiteral("选中的文件中有 "));
+}
+
+quint64 DeviceOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+}
 
 QString Summary(int total, int shredded)
 {
@@ -71,6 +102,9 @@ private slots:
     void checksChangedDuringRunAreFollowed();
     void rowAddedDuringRunStaysPending();
     void controlsDisabledOnlyDuringRun();
+    void unreachableFilesAreNamedFirst_data();
+    void unreachableFilesAreNamedFirst();
+    void filesOnBtrfsAreNamedFirst();
 
 private:
     QStringList MakeFiles(const QString& folder, int count, qint64 size);
@@ -80,6 +114,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_confirmAnswer = MessageBox::IDYES;
     int m_stopAnswer = MessageBox::IDNO;
+    int m_unreachableAnswer = MessageBox::IDYES;
+    QList<MessageBox::Shown> m_shown; // every box, answered, since init
 };
 
 void TestShredRun::initTestCase()
@@ -88,6 +124,9 @@ void TestShredRun::initTestCase()
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     SkinFonts::InsertSubstitutions();
     MessageBox::SetAnswerer([this](const MessageBox::Shown& shown) {
+        m_shown << shown;
+        if (IsUnreachableBox(shown.text))
+            return m_unreachableAnswer;
         if (shown.text == kConfirmShred)
             return m_confirmAnswer;
         if (shown.text == kConfirmStop)
@@ -102,12 +141,15 @@ void TestShredRun::init()
     QVERIFY(m_dir->isValid());
     m_confirmAnswer = MessageBox::IDYES;
     m_stopAnswer = MessageBox::IDNO;
+    m_unreachableAnswer = MessageBox::IDYES;
+    m_shown.clear();
     PassCount = kDefaultPassCount;
 }
 
 void TestShredRun::cleanup()
 {
     PassCount = kDefaultPassCount;
+    FileOps::ClearForcedOverwritability();
 }
 
 QStringList TestShredRun::MakeFiles(const QString& folder, int count, qint64 size)
@@ -262,6 +304,14 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     QVERIFY(dlg.StopRequested());
     for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED})
         QVERIFY(dlg.Control(id)->isEnabled());
+
+    // The next start clears the stop and shreds the rest.
+    dlg.SetPumpHook({});
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(5, 3));
+    QVERIFY(!dlg.StopRequested());
+    for (const QString& file : files)
+        QVERIFY(!QFileInfo::exists(file));
 }
 
 void TestShredRun::exitAnsweredNoLetsTheRunFinish()
@@ -384,6 +434,115 @@ void TestShredRun::controlsDisabledOnlyDuringRun()
     dlg.OnStartShred();
     QCOMPARE(disabled, (QList<int>{IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED}));
     QCOMPARE(enabled.size(), 6);
+}
+
+void TestShredRun::unreachableFilesAreNamedFirst_data()
+{
+    // The temporary folder's file system is taken for copy-on-write, a tmpfs
+    // mounted in it for a network one.
+    QTest::addColumn<bool>("copyOnWrite");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("copy-on-write, go on") << true << false << int(MessageBox::IDYES);
+    QTest::newRow("copy-on-write, stop") << true << false << int(MessageBox::IDNO);
+    QTest::newRow("remote, go on") << false << true << int(MessageBox::IDYES);
+    QTest::newRow("both, stop") << true << true << int(MessageBox::IDNO);
+    QTest::newRow("in place: not asked") << false << false << int(MessageBox::IDNO);
+}
+
+void TestShredRun::unreachableFilesAreNamedFirst()
+{
+    QFETCH(bool, copyOnWrite);
+    QFETCH(bool, remote);
+    QFETCH(int, answer);
+    m_unreachableAnswer = answer;
+    // Counted: checked rows that are regular files now. Not counted: an
+    // unchecked file, an empty folder's row, a file gone since it was listed.
+    const QStringList files = MakeFiles("reach", 4, 20000);
+    const QString empty = m_dir->filePath("reach/empty");
+    QVERIFY(QDir().mkpath(empty));
+    const QString mountPoint = m_dir->filePath("remote");
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QByteArray nativeMount = QFile::encodeName(mountPoint);
+    if (remote && mount("ashgrind-test", nativeMount.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a tmpfs needs root");
+    const auto unmount = qScopeGuard([&] {
+        if (remote)
+            umount2(nativeMount.constData(), MNT_DETACH);
+    });
+    const QString far = WriteFile(mountPoint + QStringLiteral("/far.txt"), Pattern(100));
+    if (copyOnWrite)
+        FileOps::ForceOverwritability(DeviceOf(m_dir->path()), FileOps::Overwritability::CopyOnWrite);
+    if (remote)
+        FileOps::ForceOverwritability(DeviceOf(mountPoint), FileOps::Overwritability::Remote);
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    for (const QString& path : files + QStringList{empty, far})
+        dlg.AddPathToList(QFile::encodeName(path));
+    dlg.List().SetChecked(2, false);
+    QVERIFY(QFile::remove(files[3]));
+    const int rows = dlg.List().Count();
+    QCOMPARE(rows, 6);
+    dlg.OnStartShred();
+
+    QStringList texts;
+    for (const MessageBox::Shown& shown : m_shown)
+        texts << shown.text;
+    const int shredded = 4; // f1, f2, the empty folder, far.txt
+    if (!copyOnWrite && !remote) {
+        QCOMPARE(texts, QStringList({kConfirmShred, Summary(rows, shredded)}));
+        return;
+    }
+    // far.txt lies in the temporary folder itself when nothing is mounted there.
+    const QString box = UnreachableBox(copyOnWrite ? (remote ? 2 : 3) : 0, remote ? 1 : 0);
+    QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
+    QCOMPARE(m_shown.value(1).icon, MessageBox::Question);
+    QCOMPARE(m_shown.value(1).buttons, MessageBox::YesNo);
+    if (answer == MessageBox::IDYES) {
+        QCOMPARE(texts, QStringList({kConfirmShred, box, Summary(rows, shredded)}));
+        QVERIFY(!QFileInfo::exists(files[0]));
+        QVERIFY(!QFileInfo::exists(far));
+        return;
+    }
+    // No: nothing happened, nothing is reported, the dialog is as before.
+    QCOMPARE(texts, QStringList({kConfirmShred, box}));
+    QCOMPARE(ReadFile(files[0]), Pattern(20000, 'b'));
+    QCOMPARE(ReadFile(files[1]), Pattern(20000, 'c'));
+    QCOMPARE(ReadFile(far), Pattern(100));
+    QVERIFY(QFileInfo::exists(empty));
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(dlg.List().ImageOf(row), int(ShredList::ImagePending));
+    QVERIFY(!dlg.IsShredding());
+    QVERIFY(!dlg.StopRequested());
+    for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED})
+        QVERIFY(dlg.Control(id)->isEnabled());
+}
+
+void TestShredRun::filesOnBtrfsAreNamedFirst()
+{
+    LoopImage image;
+    QString why;
+    if (!image.Make(m_dir->path(), QStringLiteral("btrfs"), 128, {QStringLiteral("-q"), QStringLiteral("-f")}, &why))
+        QSKIP(qPrintable(why));
+    const QString onBtrfs = WriteFile(image.MountPoint() + QStringLiteral("/b.txt"), Pattern(30000));
+    const QString here = WriteFile(m_dir->filePath("here.txt"), Pattern(30000));
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.AddPathToList(QFile::encodeName(onBtrfs));
+    dlg.AddPathToList(QFile::encodeName(here));
+    m_unreachableAnswer = MessageBox::IDNO;
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, UnreachableBox(1, 0));
+    QCOMPARE(ReadFile(onBtrfs), Pattern(30000));
+    QCOMPARE(ReadFile(here), Pattern(30000));
+
+    m_unreachableAnswer = MessageBox::IDYES;
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
+    QVERIFY(!QFileInfo::exists(onBtrfs));
+    QVERIFY(!QFileInfo::exists(here));
 }
 
 QTEST_MAIN(TestShredRun)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Fd.h"
+#include "shred/FolderFlushes.h"
+#include "shred/ListedPath.h"
+
+#include <QByteArray>
+
+// Removing a shredded entry so that neither its size nor its name stays on
+// the disk. A removal that never reaches the disk leaves the folder's blocks
+// as they were last written, names included (for good, when the folder itself
+// is removed next), so the folder is flushed after the removal: at once, or
+// once for all the entries removed from it (FolderFlushes). Before it the
+// entry is renamed inside its folder to names of its own length and then
+// shorter, for folders that keep a removed entry's bytes where it was and give
+// the slot to the next entry that fits. Every step names the folder's
+// descriptor, checks the entry's identity and never replaces another entry.
+
+// Cuts the file to length 0, then removes it as RemoveScrubbedName does.
+// contents is the file's open contents after its last flushed pass; it is
+// closed here. True when the file is gone.
+// With flushes, the folder's flush is left to them; without, it comes at once.
+bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents, FolderFlushes* flushes);
+
+// Renames and removes the entry (rmdir for a folder), then flushes the
+// folder. When a rename is refused the entry is still removed, under the name
+// it has then; when the removal fails after a rename, the entry gets its own
+// name back unless that name was taken meanwhile. True when the entry is gone.
+bool RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes);
