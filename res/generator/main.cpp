@@ -1,7 +1,9 @@
 // Draws every picture of the skin as a PNG into the folder given on the command
 // line, once at its own size and once at twice that ("<name>@2x") for screens
-// scaled to 200 % and, scaled down smoothly, to the steps between. res/generate
-// turns the backgrounds into GIFs and the bitmaps into BMPs.
+// scaled to 200 % and, scaled down smoothly, to the steps between; the
+// application icon also at the sizes launchers and software centres use and as
+// an SVG. res/generate turns the backgrounds into GIFs and the bitmaps into BMPs.
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -11,6 +13,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +225,27 @@ QImage makeIcon(int size)
     QPainter p(&img);
     paintIcon(p, size);
     return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon as vector text, drawn by the same code as the bitmaps on the grid of
+// the largest one, so at that size it renders as that bitmap. QSvgGenerator
+// gives the size in millimetres; the icon theme wants plain pixels.
+QByteArray makeIconSvg(int size)
+{
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(size, size));
+    svg.setViewBox(QRect(0, 0, size, size));
+    svg.setTitle(QStringLiteral("Ashgrind"));
+    svg.setDescription(QStringLiteral("A sheet of paper going into a shredder"));
+    QPainter p(&svg);
+    paintIcon(p, size);
+    p.end();
+    QString text = QString::fromUtf8(buffer.data());
+    const QString pixels = QStringLiteral("\\1=\"%1\"").arg(size);
+    text.replace(QRegularExpression(QStringLiteral(R"(\b(width|height)="[0-9.]+mm")")), pixels);
+    return text.toUtf8();
 }
 
 // --- cursor ----------------------------------------------------------------
@@ -672,6 +698,16 @@ QImage makeOptionsBackground(int scale)
     return img;
 }
 
+bool saveText(const QByteArray& text, const QDir& dir, const QString& name)
+{
+    QSaveFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage& img, const QDir& dir, const QString& name)
 {
     const QString path = dir.filePath(name + QStringLiteral(".png"));
@@ -706,9 +742,12 @@ int main(int argc, char** argv)
         {"139", makeMainBackground(1)},
         {"170", makeOptionsBackground(1)},
         {"128-16", makeIcon(16)},
+        {"128-24", makeIcon(24)},
         {"128-32", makeIcon(32)},
         {"128-48", makeIcon(48)},
         {"128-64", makeIcon(64)},
+        {"128-128", makeIcon(128)},
+        {"128-256", makeIcon(256)},
         {"131", makeCursor()},
         {"132", makeRowImage(false)},
         {"133", makeRowImage(true)},
@@ -734,7 +773,8 @@ int main(int argc, char** argv)
     };
     // Twice the size: drawn again where the art is drawn (backgrounds, icon,
     // buttons), doubled where it is pixel art (cursor, row images, header and
-    // scroll-bar pieces). The 16 and 32 px icons have their 2x among the sizes.
+    // scroll-bar pieces). The 16, 24 and 32 px icons have their 2x among the
+    // sizes; the 128 and 256 px ones are for the icon theme only.
     const Item twice[] = {
         {"139@2x", makeMainBackground(2)},
         {"170@2x", makeOptionsBackground(2)},
@@ -751,15 +791,15 @@ int main(int argc, char** argv)
     for (const Item& item : items) {
         ok = save(item.image, out, QString::fromLatin1(item.name)) && ok;
         const QString name = QString::fromLatin1(item.name);
-        const bool drawnAgain =
-            std::any_of(std::begin(twice), std::end(twice), [&](const Item& t) {
-                return QString::fromLatin1(t.name) == name + QStringLiteral("@2x");
-            });
+        const bool drawnAgain = std::any_of(std::begin(twice), std::end(twice), [&](const Item& t) {
+            return QString::fromLatin1(t.name) == name + QStringLiteral("@2x");
+        });
         const bool hasSizes = name.startsWith(QStringLiteral("128-"));
         if (!drawnAgain && !hasSizes)
             ok = save(doubled(item.image), out, name + QStringLiteral("@2x")) && ok;
     }
     for (const Item& item : twice)
         ok = save(item.image, out, QString::fromLatin1(item.name)) && ok;
+    ok = saveText(makeIconSvg(256), out, QStringLiteral("128.svg")) && ok;
     return ok ? 0 : 1;
 }
