@@ -103,13 +103,55 @@ QByteArray NemoAction(const QString& executable, const QString& iconName)
 
 QByteArray NautilusScript(const QString& executable)
 {
-    // Nautilus hands a local selection over as arguments, one per item, named
-    // relative to the folder it starts the script in (which the started
-    // program anchors them to). "$@" keeps each one whole, whatever it holds.
-    // The newline-separated NAUTILUS_SCRIPT_SELECTED_FILE_PATHS is not used:
-    // a name may itself hold a newline.
+    // Nautilus names the selection three ways. Its arguments are unsafe: it
+    // runs the script through a desktop-entry command line, so "%f", "%F",
+    // "%u", "%%" ... inside a name are taken as field codes and the name
+    // arrives changed. NAUTILUS_SCRIPT_SELECTED_FILE_PATHS cannot carry a name
+    // holding a line break. NAUTILUS_SCRIPT_SELECTED_URIS can: one URI a line,
+    // every line break, percent sign and backslash of a name percent-escaped.
+    // The script decodes them with the shell alone (printf's %b reads the
+    // \0ooo octal escapes it builds); anything but a local file is left out.
+    // Run without that variable, by hand say, it hands on its arguments.
     return QStringLiteral("#!/bin/sh\n"
-                          "# %1: %2 (written by ashgrind's options, 右键菜单关联)\n"
+                          "# %1: %2\n"
+                          "# Written by ashgrind's options (右键菜单关联); Nautilus shows it under Scripts.\n"
+                          "if [ -z \"${NAUTILUS_SCRIPT_SELECTED_URIS+set}\" ]; then\n"
+                          "    exec %3 -- \"$@\"\n"
+                          "fi\n"
+                          "set -f\n"
+                          "IFS='\n"
+                          "'\n"
+                          "uris=$NAUTILUS_SCRIPT_SELECTED_URIS\n"
+                          "set --\n"
+                          "for uri in $uris; do\n"
+                          "    case $uri in\n"
+                          "    *\\\\*) continue ;;\n"
+                          "    file:///*) rest=${uri#file://} ;;\n"
+                          "    *) continue ;;\n"
+                          "    esac\n"
+                          "    escaped=\n"
+                          "    while :; do\n"
+                          "        case $rest in\n"
+                          "        *%*)\n"
+                          "            escaped=$escaped${rest%%\\%*}\n"
+                          "            rest=${rest#*%}\n"
+                          "            hex=${rest%\"${rest#??}\"}\n"
+                          "            rest=${rest#??}\n"
+                          "            case $hex in\n"
+                          "            [0-9A-Fa-f][0-9A-Fa-f]) byte=$((0x$hex)) ;;\n"
+                          "            *) continue 2 ;;\n"
+                          "            esac\n"
+                          "            escaped=\"$escaped\\\\0$((byte / 64))$((byte / 8 % 8))$((byte % 8))\"\n"
+                          "            ;;\n"
+                          "        *)\n"
+                          "            escaped=$escaped$rest\n"
+                          "            break\n"
+                          "            ;;\n"
+                          "        esac\n"
+                          "    done\n"
+                          "    path=$(printf '%bx' \"$escaped\")\n"
+                          "    set -- \"$@\" \"${path%x}\"\n"
+                          "done\n"
                           "exec %3 -- \"$@\"\n")
         .arg(kCaption, kComment, ShellWord(executable))
         .toUtf8();

@@ -7,9 +7,11 @@
 #include "DesktopEntry.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -31,6 +33,7 @@ struct Launch
     QString program;
     QStringList arguments;
     QString workingFolder;
+    QMap<QString, QString> environment; // set on top of this process's
 };
 
 inline QString EntryPath(FileManager fm, const QString& dataHome, const QString& configHome)
@@ -126,8 +129,8 @@ inline std::optional<QString> ThunarCommand(const QString& ucaPath, const QStrin
 }
 
 // items: names inside folder. Dolphin, Nemo, Thunar and the shared actions get
-// absolute paths; Nautilus names them relative to the folder it runs the
-// script in.
+// absolute paths. Nautilus runs its script in the folder with the names as
+// arguments and their URIs, one a line, in NAUTILUS_SCRIPT_SELECTED_URIS.
 inline std::optional<Launch> LaunchFor(FileManager fm, const QString& dataHome, const QString& configHome,
                                        const QString& folder, const QStringList& items)
 {
@@ -136,8 +139,12 @@ inline std::optional<Launch> LaunchFor(FileManager fm, const QString& dataHome, 
         paths.append(folder + u'/' + item);
     const QString entry = EntryPath(fm, dataHome, configHome);
 
-    if (fm == FileManager::Nautilus)
-        return Launch{entry, items, folder};
+    if (fm == FileManager::Nautilus) {
+        QStringList uris;
+        for (const QString& path : paths)
+            uris.append(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+        return Launch{entry, items, folder, {{QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"), uris.join(u'\n') + u'\n'}}};
+    }
 
     if (fm == FileManager::Thunar) {
         const std::optional<QString> command = ThunarCommand(entry, QStringLiteral("ashgrind-shred"));
@@ -165,7 +172,7 @@ inline std::optional<Launch> LaunchFor(FileManager fm, const QString& dataHome, 
                 return std::nullopt;
             }
         }
-        return Launch{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + line}, folder};
+        return Launch{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + line}, folder, {}};
     }
 
     const std::optional<DesktopEntry::Groups> groups = DesktopEntry::ReadGroups(entry);
@@ -174,14 +181,20 @@ inline std::optional<Launch> LaunchFor(FileManager fm, const QString& dataHome, 
     const std::optional<QStringList> argv = DesktopEntry::CommandFor(entry, CommandGroup(fm, *groups), paths);
     if (!argv || argv->isEmpty())
         return std::nullopt;
-    return Launch{argv->first(), argv->mid(1), folder};
+    return Launch{argv->first(), argv->mid(1), folder, {}};
 }
 
-inline void Prepare(QProcess& process, const Launch& launch)
+inline void Prepare(QProcess& process, const Launch& launch, const QMap<QString, QString>& more = {})
 {
     process.setProgram(launch.program);
     process.setArguments(launch.arguments);
     process.setWorkingDirectory(launch.workingFolder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = launch.environment.begin(); it != launch.environment.end(); ++it)
+        env.insert(it.key(), it.value());
+    for (auto it = more.begin(); it != more.end(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
 }
 
 } // namespace EntryLaunch

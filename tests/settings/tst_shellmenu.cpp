@@ -58,7 +58,7 @@ const QByteArray kUserUca = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The argument list a file manager hands over, recorded by a stand-in
 // executable (NUL after each argument).
-const QByteArray kRecorder = "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$ASHGRIND_TEST_ARGS\"\n";
+const QByteArray kRecorder = "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > \"$ASHGRIND_TEST_ARGS\"\n";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -112,6 +112,8 @@ private slots:
     void entriesPerFileManager();
     void everyEntryStartsTheExecutable_data();
     void everyEntryStartsTheExecutable();
+    void nautilusScriptReadsEveryName_data();
+    void nautilusScriptReadsEveryName();
     void registeredOnlyWhenEverythingPointsHere_data();
     void registeredOnlyWhenEverythingPointsHere();
     void registeringAgainMendsAMove();
@@ -281,17 +283,14 @@ void TestShellMenu::everyEntryStartsTheExecutable()
         QVERIFY2(launch, qPrintable(which));
         QFile::remove(recorded);
         QProcess process;
-        EntryLaunch::Prepare(process, *launch);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASHGRIND_TEST_ARGS"), recorded);
-        process.setProcessEnvironment(env);
+        EntryLaunch::Prepare(process, *launch, {{QStringLiteral("ASHGRIND_TEST_ARGS"), recorded}});
         process.start();
         QVERIFY2(process.waitForFinished(30000), qPrintable(which));
         QCOMPARE(process.exitCode(), 0);
 
         QStringList expected = {QStringLiteral("--")};
         for (const QString& item : items)
-            expected.append(fm == FileManager::Nautilus ? item : folder + u'/' + item);
+            expected.append(folder + u'/' + item);
         const QByteArray raw = ReadAll(recorded);
         QVERIFY2(raw.endsWith('\0'), qPrintable(which));
         QStringList got;
@@ -299,6 +298,68 @@ void TestShellMenu::everyEntryStartsTheExecutable()
             got.append(QString::fromUtf8(arg));
         QCOMPARE(got, expected);
     }
+}
+
+void TestShellMenu::nautilusScriptReadsEveryName_data()
+{
+    QTest::addColumn<bool>("set");        // NAUTILUS_SCRIPT_SELECTED_URIS is set
+    QTest::addColumn<QByteArray>("uris"); // its value
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // after "--"
+
+    const QStringList names = {QStringLiteral("%F %f %%"), QStringLiteral("x")};
+    QTest::newRow("escapes as GLib writes them")
+        << true << QByteArray("file:///tmp/a%20b%0Ac\nfile:///tmp/%25F%20%25f%20%25%25%5Cx\n") << names
+        << QStringList{QStringLiteral("/tmp/a b\nc"), QStringLiteral("/tmp/%F %f %%\\x")};
+    QTest::newRow("UTF-8, escaped or not") << true << QByteArray("file:///tmp/\xe6\x96\xb0%E6%96%B0\n") << names
+                                           << QStringList{QStringLiteral("/tmp/新新")};
+    QTest::newRow("a name ending in a line break") << true << QByteArray("file:///tmp/x%0A%0A\n") << names
+                                                   << QStringList{QStringLiteral("/tmp/x\n\n")};
+    QTest::newRow("shell characters") << true << QByteArray("file:///tmp/$(id)%20`id`%20'\"*?[a]-%5C\n")
+                                      << names << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")};
+    QTest::newRow("only local files") << true << QByteArray("trash:///x\nsftp://host/y\nfile:///ok\n") << names
+                                      << QStringList{QStringLiteral("/ok")};
+    QTest::newRow("broken escapes left out") << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n")
+                                             << names << QStringList{QStringLiteral("/c")};
+    QTest::newRow("nothing local") << true << QByteArray("") << names << QStringList();
+    QTest::newRow("run by hand: the arguments") << false << QByteArray() << QStringList{"-x", "a %F b"}
+                                                << QStringList{"-x", "a %F b"};
+}
+
+void TestShellMenu::nautilusScriptReadsEveryName()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, uris);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString program = files.path() + QStringLiteral("/o'k \"$x\"/ashgrind");
+    QVERIFY(WriteFile(program, kRecorder));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(SetShellMenuEntries(program, true), 1);
+
+    const QString recorded = files.path() + QStringLiteral("/args");
+    QProcess process;
+    process.setProgram(Data(QStringLiteral("nautilus/scripts/文件粉碎器")));
+    process.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASHGRIND_TEST_ARGS"), recorded);
+    env.remove(QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"));
+    if (set)
+        env.insert(QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"), QString::fromUtf8(uris));
+    process.setProcessEnvironment(env);
+    process.start();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+
+    QStringList got;
+    const QByteArray raw = ReadAll(recorded);
+    QVERIFY(raw.endsWith('\0'));
+    for (const QByteArray& arg : raw.chopped(1).split('\0'))
+        got.append(QString::fromUtf8(arg));
+    QCOMPARE(got, QStringList{QStringLiteral("--")} + expected);
 }
 
 void TestShellMenu::registeredOnlyWhenEverythingPointsHere_data()
