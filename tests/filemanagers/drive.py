@@ -4,19 +4,21 @@ its options dialog, right-clicks two awkwardly named items in the file manager,
 picks 文件粉碎器 and reads the rows that arrive in the running ashgrind's list.
 
 Run by tests/filemanagers/check inside its own X server, session bus and
-throwaway HOME; prints one line of JSON with what it saw. Everything is driven
+throwaway HOME; writes what it saw to result.json in the log folder. Everything is driven
 and read the way a person or a screen reader would: synthetic clicks and keys
 (xdotool) and the accessibility tree (AT-SPI).
 """
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 # The awkward names: a file named like an option with quotes, a dollar, a
 # percent code, a backslash and Chinese; a folder with a blank and "%f".
@@ -24,16 +26,39 @@ ITEMS = ["-x 'a' \"b\" $c %F \\d 新.txt", "旧 照片 %f"]
 # The program is installed where every quoting rule is needed too.
 INSTALL = "我的 \"程序\" $HOME 100% o'k \\"
 
-# How each file manager is started on a folder, and its name on the
-# accessibility bus.
+# How each file manager is started on a folder, its name on the accessibility
+# bus and its windows' class.
 FILE_MANAGERS = {
-    "dolphin": (["dolphin", "--new-window"], "dolphin"),
-    "nemo": (["nemo", "--no-desktop"], "nemo"),
-    "nautilus": (["nautilus", "--new-window"], "org.gnome.Nautilus"),
-    "thunar": (["thunar"], "Thunar"),
-    "caja": (["caja", "--no-desktop", "--browser"], "caja"),
-    "pcmanfm-qt": (["pcmanfm-qt"], "pcmanfm-qt"),
+    "dolphin": (["dolphin", "--new-window"], "dolphin", "dolphin"),
+    "nemo": (["nemo", "--no-desktop"], "nemo", "nemo"),
+    "nautilus": (["nautilus", "--new-window"], "org.gnome.Nautilus", "nautilus"),
+    "thunar": (["thunar"], "thunar", "thunar"),
+    "caja": (["caja", "--no-desktop", "--browser"], "caja", "caja"),
+    "pcmanfm-qt": (["pcmanfm-qt"], "pcmanfm-qt", "pcmanfm-qt"),
 }
+
+
+# What has had the keyboard focus, newest last: Qt 5 leaves its popup menus
+# out of the accessibility tree but says which of their entries is current.
+FOCUSED = []
+
+
+def on_focus(event):
+    if event.detail1 == 1:
+        try:
+            FOCUSED.append(event.source.name)
+        except Exception:
+            pass
+
+
+def pump(seconds):
+    """Runs the event loop that delivers the accessibility events."""
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.05)
 
 
 def log(*args):
@@ -115,8 +140,52 @@ def extents(acc):
     return (e.x, e.y, e.width, e.height)
 
 
-def click(acc, button=1, modifiers=None):
+def top_level(acc):
+    top = acc
+    try:
+        while top.parent is not None and top.parent.getRoleName() != "application":
+            top = top.parent
+    except Exception:
+        pass
+    return top
+
+
+def window_position(title):
+    """Where the window manager really put the window with this title."""
+    if not title:
+        return None
+    pattern = "^" + re.escape(title) + "$"
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                         capture_output=True, text=True).stdout.split()
+    if len(ids) != 1:
+        return None
+    out = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
+    match = re.search(r"Position: (-?\d+),(-?\d+)", out)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+def screen_rect(acc):
+    """The rectangle on the screen. Toolkits report positions inside their
+    window well but not always the window's own place (GTK 4 cannot, Qt
+    misses a window manager's placement of a dialog): the window's place is
+    taken from the X server."""
     rect = extents(acc)
+    if rect is None:
+        return None
+    top = top_level(acc)
+    top_rect = extents(top)
+    try:
+        real = window_position(top.name) if top.getRoleName() in ("frame", "dialog", "window") else None
+    except Exception:
+        real = None
+    if top_rect is None or real is None:
+        return rect
+    x, y, w, h = rect
+    return (real[0] + x - top_rect[0], real[1] + y - top_rect[1], w, h)
+
+
+def click(acc, button=1, modifiers=None):
+    rect = screen_rect(acc)
     if rect is None:
         return False
     x, y, w, h = rect
@@ -185,47 +254,68 @@ def menu_shown(app):
     return any(a.getRoleName() == "menu item" and showing(a) for a in walk(app))
 
 
-def open_menu(fm_app, targets, gtk4, title):
-    """Selects the items and opens their context menu; says how."""
-    first = targets[0]
-    selected = False
-    try:
-        selection = first.parent.querySelection()
-        selection.clearSelection()
-        selected = all(selection.selectChild(t.getIndexInParent()) for t in targets)
-    except Exception:
-        selected = False
-    if not selected:
-        # Click the first, Ctrl+click the others.
-        if not click(first):
-            return None
-        for other in targets[1:]:
-            click(other, modifiers="ctrl")
-    time.sleep(0.5)
-    # A right-click where the toolkit tells where the item is; else the
-    # keyboard's context-menu key, which opens the same menu for the selection.
-    if not gtk4 and extents(first) is not None:
-        click(first, button=3)
-        if wait_for(lambda: menu_shown(fm_app), 5):
-            return "right-click"
-    for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+def open_menu(fm_app, first, toolkit, placed, window_class):
+    """Selects every item of the folder and opens their context menu; says how.
+
+    placed: the toolkit reports where the items are (Dolphin's view reports
+    them without its banner's offset, GTK 4 cannot tell at all)."""
+    for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
                               capture_output=True, text=True).stdout.split():
         xdo("windowactivate", "--sync", wid)
-    xdo("key", "--clearmodifiers", "shift+F10")
-    if wait_for(lambda: menu_shown(fm_app), 5):
-        return "Shift+F10"
+    # The first item clicked, or selected through the accessible selection;
+    # Ctrl+A then selects every item of the folder: exactly the ones made
+    # for the check.
+    if not (placed and click(first)):
+        try:
+            selection = first.parent.querySelection()
+            selection.clearSelection()
+            selection.selectChild(first.getIndexInParent())
+        except Exception:
+            pass
+    time.sleep(0.3)
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    time.sleep(0.5)
+    # Qt 5 keeps its popup menus out of the tree: whether one opened shows
+    # when its entries are gone through with the arrow keys.
+    if placed:
+        click(first, button=3)
+        if toolkit == "qt5" or wait_for(lambda: menu_shown(fm_app), 5):
+            return "right-click"
+    # The keyboard's context-menu keys open the same menu for the selection.
+    for key in ("Menu", "shift+F10"):
+        xdo("key", "--clearmodifiers", key)
+        if toolkit == "qt5" or wait_for(lambda: menu_shown(fm_app), 5):
+            return key
     return None
 
 
 def pick(fm_app, name):
-    """Finds the shown menu entry and activates it; says how."""
+    """Finds the menu entry and activates it; says how."""
     entry = wait_for(lambda: find(fm_app, name, ["menu item"]), 5) or \
-        wait_for(lambda: find(fm_app, name, ["menu item"], must_show=False), 5)
-    if entry is None:
-        return None
-    if showing(entry) and extents(entry) is not None and click(entry):
-        return "click"
-    return "activate" if do_action(entry) else None
+        wait_for(lambda: find(fm_app, name, ["menu item"], must_show=False), 2)
+    if entry is not None:
+        if showing(entry) and extents(entry) is not None and click(entry):
+            return "click"
+        return "activate" if do_action(entry) else None
+    # A menu outside the tree: the arrow keys go down its entries until the
+    # wanted one is current, and Enter chooses it.
+    FOCUSED.clear()
+    for _ in range(40):
+        xdo("key", "Down")
+        pump(0.4)
+        if FOCUSED and FOCUSED[-1] == name:
+            xdo("key", "Return")
+            return "arrow keys and Enter on"
+    return None
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def run(fm, exe_source, work):
@@ -240,6 +330,10 @@ def run(fm, exe_source, work):
     exe = os.path.join(install, "ashgrind")
     shutil.copy2(exe_source, exe)
 
+    # Helpers of the desktops (indexers, volume monitors) join the bus and
+    # may never answer it: a short timeout keeps each look quick.
+    pyatspi.setTimeout(2000, 15000)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     started = []
     try:
         started.append(subprocess.Popen(["openbox"], stderr=subprocess.DEVNULL))
@@ -254,20 +348,42 @@ def run(fm, exe_source, work):
                                   capture_output=True, text=True).stdout.split():
             xdo("windowmove", wid, 700, 420)
 
-        command, bus_name = FILE_MANAGERS[fm]
-        started.append(subprocess.Popen(command + [items_dir], cwd=home,
-                                        stdout=open(os.path.join(work, fm + ".log"), "w"), stderr=subprocess.STDOUT))
-        fm_app = wait_for(lambda: application(bus_name), 60)
+        command, bus_name, window_class = FILE_MANAGERS[fm]
+        toolkit = {"nautilus": "gtk4", "dolphin": "qt5", "pcmanfm-qt": "qt5"}.get(fm, "gtk3")
+        # A file manager that comes up before its toolkit has found the
+        # accessibility bus stays off it: such a one is started again.
+        # Qt 5 joins the accessibility bus reliably only when it is named
+        # outright; left to find it, it sometimes stays off.
+        env = dict(os.environ)
+        address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
+        if toolkit == "qt5" and address.returncode == 0:
+            env["AT_SPI_BUS_ADDRESS"] = address.stdout.strip()
+        fm_app = None
+        for attempt in range(3):
+            process = subprocess.Popen(command + [items_dir], cwd=home, stderr=subprocess.STDOUT, env=env,
+                                       stdout=open(os.path.join(work, "%s-%d.log" % (fm, attempt)), "w"))
+            started.append(process)
+            fm_app = wait_for(lambda: application(bus_name), 30)
+            if fm_app is not None:
+                break
+            stop(process)
         if fm_app is None:
-            result["note"] = "the file manager did not appear on the accessibility bus"
+            names = []
+            for app in pyatspi.Registry.getDesktop(0):
+                try:
+                    names.append(app.name)
+                except Exception:
+                    names.append("?")
+            result["note"] = "the file manager did not appear on the accessibility bus (%s)" % ", ".join(names)
             return result
         targets = [wait_for(lambda n=n: find(fm_app, n, must_show=False), 30) for n in ITEMS]
         if not all(targets):
             result["note"] = "the items were not found in its view"
             return result
         time.sleep(1)
-        gtk4 = fm == "nautilus"
-        how = open_menu(fm_app, targets, gtk4, os.path.basename(items_dir))
+        placed = fm not in ("dolphin", "nautilus")
+        how = open_menu(fm_app, targets[0], toolkit, placed, window_class)
         if how is None:
             result["note"] = "no context menu opened"
             return result
@@ -294,13 +410,10 @@ def run(fm, exe_source, work):
         if result["note"]:
             subprocess.run(["import", "-window", "root", os.path.join(work, "failed.png")], check=False)
         for process in reversed(started):
-            process.terminate()
-        for process in reversed(started):
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            stop(process)
 
 
 if __name__ == "__main__":
-    print(json.dumps(run(sys.argv[1], sys.argv[2], sys.argv[3]), ensure_ascii=False), flush=True)
+    result = run(sys.argv[1], sys.argv[2], sys.argv[3])
+    with open(os.path.join(sys.argv[3], "result.json"), "w") as out:
+        json.dump(result, out, ensure_ascii=False)
