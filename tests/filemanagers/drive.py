@@ -36,6 +36,9 @@ FILE_MANAGERS = {
     "caja": (["caja", "--no-desktop", "--browser"], "caja", "caja"),
     "pcmanfm-qt": (["pcmanfm-qt"], "pcmanfm-qt", "pcmanfm-qt"),
 }
+# Keys pressed in the new window first: Thunar's icon view keeps its items
+# out of the accessibility tree, its detailed list (Ctrl+2) does not.
+FIRST_KEYS = {"thunar": "ctrl+2"}
 
 
 # What has had the keyboard focus, newest last: Qt 5 leaves its popup menus
@@ -150,32 +153,43 @@ def top_level(acc):
     return top
 
 
-def window_position(title):
+def window_position(title, size=None):
     """Where the window manager really put the window with this title."""
     if not title:
         return None
     pattern = "^" + re.escape(title) + "$"
     ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                          capture_output=True, text=True).stdout.split()
-    if len(ids) != 1:
-        return None
-    out = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
-    match = re.search(r"Position: (-?\d+),(-?\d+)", out)
-    return (int(match.group(1)), int(match.group(2))) if match else None
+    places = []
+    for wid in ids:
+        out = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True).stdout
+        match = re.search(r"Position: (-?\d+),(-?\d+).*\n.*Geometry: (\d+)x(\d+)", out)
+        if match:
+            places.append(tuple(int(g) for g in match.groups()))
+    if size is not None:
+        places = [p for p in places if (p[2], p[3]) == size] or places
+    return places[0][:2] if len(places) == 1 else None
 
 
 def screen_rect(acc):
     """The rectangle on the screen. Toolkits report positions inside their
     window well but not always the window's own place (GTK 4 cannot, Qt
-    misses a window manager's placement of a dialog): the window's place is
-    taken from the X server."""
+    misses a window manager's placement of a dialog): but for GTK 3, the
+    window's place is taken from the X server."""
     rect = extents(acc)
     if rect is None:
         return None
+    try:
+        app = acc.getApplication()
+        if app.toolkitName == "GTK" and app.toolkitVersion.startswith("3."):
+            return rect  # GTK 3 reports true screen positions
+    except Exception:
+        pass
     top = top_level(acc)
     top_rect = extents(top)
     try:
-        real = window_position(top.name) if top.getRoleName() in ("frame", "dialog", "window") else None
+        real = window_position(top.name, top_rect[2:] if top_rect else None) \
+            if top.getRoleName() in ("frame", "dialog", "window") else None
     except Exception:
         real = None
     if top_rect is None or real is None:
@@ -254,7 +268,7 @@ def menu_shown(app):
     return any(a.getRoleName() == "menu item" and showing(a) for a in walk(app))
 
 
-def open_menu(fm_app, first, toolkit, placed, window_class):
+def open_menu(fm_app, first, toolkit, placed, window_class, right_click=True):
     """Selects every item of the folder and opens their context menu; says how.
 
     placed: the toolkit reports where the items are (Dolphin's view reports
@@ -275,16 +289,18 @@ def open_menu(fm_app, first, toolkit, placed, window_class):
     time.sleep(0.3)
     xdo("key", "--clearmodifiers", "ctrl+a")
     time.sleep(0.5)
-    # Qt 5 keeps its popup menus out of the tree: whether one opened shows
-    # when its entries are gone through with the arrow keys.
-    if placed:
+    # Qt 5 keeps its popup menus out of the tree, and GTK 4 tells nothing of
+    # what is shown: there, whether a menu opened shows when its entry is
+    # looked for. GTK 4 under a bare X server opens no menu on a right-click.
+    trust = toolkit in ("qt5", "gtk4")
+    if placed and toolkit != "gtk4" and right_click:
         click(first, button=3)
-        if toolkit == "qt5" or wait_for(lambda: menu_shown(fm_app), 5):
+        if trust or wait_for(lambda: menu_shown(fm_app), 5):
             return "right-click"
     # The keyboard's context-menu keys open the same menu for the selection.
     for key in ("Menu", "shift+F10"):
         xdo("key", "--clearmodifiers", key)
-        if toolkit == "qt5" or wait_for(lambda: menu_shown(fm_app), 5):
+        if trust or wait_for(lambda: menu_shown(fm_app), 5):
             return key
     return None
 
@@ -377,13 +393,21 @@ def run(fm, exe_source, work):
                     names.append("?")
             result["note"] = "the file manager did not appear on the accessibility bus (%s)" % ", ".join(names)
             return result
+        if fm in FIRST_KEYS:
+            time.sleep(2)
+            for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
+                                      capture_output=True, text=True).stdout.split():
+                xdo("windowactivate", "--sync", wid)
+            xdo("key", "--clearmodifiers", FIRST_KEYS[fm])
         targets = [wait_for(lambda n=n: find(fm_app, n, must_show=False), 30) for n in ITEMS]
         if not all(targets):
             result["note"] = "the items were not found in its view"
             return result
         time.sleep(1)
-        placed = fm not in ("dolphin", "nautilus")
-        how = open_menu(fm_app, targets[0], toolkit, placed, window_class)
+        placed = fm != "dolphin"
+        # Thunar's detailed list takes a right-click on a row as one on the
+        # folder now and then: the selection's menu is opened by its key.
+        how = open_menu(fm_app, targets[0], toolkit, placed, window_class, right_click=fm != "thunar")
         if how is None:
             result["note"] = "no context menu opened"
             return result
