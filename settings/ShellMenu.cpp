@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -252,6 +253,14 @@ bool SetThunarAction(const QString& executable, bool on)
         document = ThunarStartingDocument();
         break;
     case UcaState::Readable:
+        if (!on) {
+            // Without an action of ours the file is not touched at all.
+            const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
+            if (actions && std::none_of(actions->begin(), actions->end(), [](const ThunarActions::Action& a) {
+                    return a.uniqueId == kThunarUniqueId;
+                }))
+                return true;
+        }
         break;
     }
     // A document that cannot be read as Thunar's stays exactly as it is.

@@ -475,6 +475,13 @@ void TestShellMenu::removeWithNothingRegisteredCreatesNothing()
     QCOMPARE(QDir(m_data->path()).entryList(flags), QStringList());
     QCOMPARE(QDir(m_config->path()).entryList(flags), QStringList());
     QVERIFY(!IsShellMenuRegistered(kExecutable));
+
+    // A user's Thunar file without our action is not even rewritten.
+    QVERIFY(WriteFile(Uca(), kUserUca));
+    const ino_t inode = Inode(Uca());
+    QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
+    QCOMPARE(ReadAll(Uca()), kUserUca);
+    QCOMPARE(Inode(Uca()), inode);
 }
 
 void TestShellMenu::formerEntriesAreReplaced()
