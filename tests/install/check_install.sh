@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks what lands there.
+# Installs the build into a temporary prefix and checks what lands there: every
+# file where the layout says, and each checked by the tool its readers use.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
@@ -11,17 +12,35 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
+id=org.ashgrind.Ashgrind
+
 [ -x "$prefix/bin/ashgrind" ] || fail "bin/ashgrind missing or not executable"
 
-launcher="$prefix/share/applications/ashgrind.desktop"
+launcher="$prefix/share/applications/$id.desktop"
 [ -f "$launcher" ] || fail "no launcher"
-grep -qx 'Name=文件粉碎器' "$launcher" || fail "launcher name"
-grep -qx 'Icon=ashgrind' "$launcher" || fail "launcher icon"
-grep -qx 'Exec=ashgrind %f' "$launcher" || fail "launcher takes one path"
-grep -qx 'Type=Application' "$launcher" || fail "launcher type"
+grep -qx 'Name\[zh_CN\]=文件粉碎器' "$launcher" || fail "launcher's Chinese name"
+grep -qx 'Name=Ashgrind' "$launcher" || fail "launcher's name"
+grep -qx "Icon=$id" "$launcher" || fail "launcher icon"
+grep -qx 'Exec=ashgrind -- %F' "$launcher" || fail "launcher takes every selected item as a path"
+# No error and no hint.
+out="$(desktop-file-validate "$launcher" 2>&1)" || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+appstreamcli validate --no-net "$metainfo" >/dev/null 2>&1 || fail "appstreamcli: $(appstreamcli validate --no-net "$metainfo" 2>&1)"
+
+manual="$prefix/share/man/man1/ashgrind.1.gz"
+[ -f "$manual" ] || fail "no manual page"
+warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)" || fail "man failed: $warnings"
+[ -z "$warnings" ] || fail "man warnings: $warnings"
+
+for doc in copyright changelog.gz; do
+    [ -f "$prefix/share/doc/ashgrind/$doc" ] || fail "share/doc/ashgrind/$doc missing"
+done
 
 for size in 16 32 48 64; do
-    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/ashgrind.png"
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
     [ -f "$icon" ] || fail "icon $size missing"
     # PNG width and height sit at bytes 16-23 of the header.
     dims="$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')"
