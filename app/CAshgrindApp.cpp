@@ -156,6 +156,14 @@ bool CAshgrindApp::StartGui()
         m_nExitCode = kExitNoDisplay;
         return false;
     }
+    // X11 before Wayland when both are there: the skinned windows need its
+    // shapes and stay-on-top.
+    m_platform = PreferredPlatform();
+    if (!m_platform.isEmpty()) {
+        static char platformOption[] = "-platform";
+        m_guiArgv[m_guiArgc++] = platformOption;
+        m_guiArgv[m_guiArgc++] = m_platform.data();
+    }
     g_previousHandler = qInstallMessageHandler(ExitOnFatal);
     m_gui = std::make_unique<QApplication>(m_guiArgc, m_guiArgv);
     qInstallMessageHandler(g_previousHandler);

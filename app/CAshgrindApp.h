@@ -50,10 +50,12 @@ private:
     // The paths from the command line, absolute, in order.
     QList<QByteArray> m_strCmdPath;
     int m_nExitCode = 0;
-    // Qt sees the program's name alone: a path after "--" may look like one
-    // of Qt's own options (-platform, -style, ...).
+    // Qt sees the program's name alone, and the platform chosen for it: a
+    // path after "--" may look like one of Qt's own options (-platform,
+    // -style, ...).
     int m_guiArgc = 1;
-    char* m_guiArgv[2] = {};
+    char* m_guiArgv[4] = {};
+    QByteArray m_platform;
     std::unique_ptr<QApplication> m_gui;
     std::unique_ptr<QTranslator> m_qtTranslator;
 };

@@ -1,180 +1,339 @@
 #include "settings/ShellMenu.h"
 
 #include "platform/FileOps.h"
-#include "res/AppTitle.h"
+#include "settings/ShellMenuEntries.h"
+#include "settings/ThunarActions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
-// One verb is a pair of files: Dolphin's service menu and Nemo's action.
-struct Verb
-{
-    const char* kdeName;
-    const char* kdeMimeType;
-    const char* nemoName;
-    const char* nemoExtensions;
-};
+using namespace ShellMenuEntries;
 
-// Folders first, then files.
-const Verb kVerbs[] = {
-    {"ashgrind-shred-folder.desktop", "inode/directory;", "ashgrind-shred-folder.nemo_action", "dir;"},
-    {"ashgrind-shred-file.desktop", "all/allfiles;", "ashgrind-shred-file.nemo_action", "nodirs;"},
-};
+// The 48 px picture of the program's icon, compiled into the executable.
+const QString kIconResource = QStringLiteral(":/res/128-48.png");
+
+// Files of ours are small; a user's uca.xml may hold many actions.
+constexpr qint64 kMaxEntryBytes = 1 << 20;
+constexpr qint64 kMaxUcaBytes = 16 << 20;
 
 QString DataHome()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString KdeFolder()
+QString ConfigHome()
 {
-    return DataHome() + QStringLiteral("/kio/servicemenus");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QString NemoFolder()
+QString IconPath()
 {
-    return DataHome() + QStringLiteral("/nemo/actions");
+    return DataHome() + QStringLiteral("/icons/ashgrind-shred.png");
 }
 
-// The executable as one quoted Exec argument: inside double quotes the file
-// managers take a backslash before ", `, $ and \ literally, and "%%" as one %.
-QString QuoteExecArgument(const QString& path)
+QString UcaPath()
 {
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : path) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        else if (c == u'%')
-            quoted += u'%';
-        quoted += c;
-    }
-    return quoted + u'"';
+    return ConfigHome() + QStringLiteral("/Thunar/uca.xml");
 }
 
-// The key file's own layer on top: every backslash doubled, line breaks and
-// tabs as escapes, so reading the value back yields the quoted argument again.
-QString EscapeStringValue(const QString& value)
+// One file of ours at a fixed name, with the bytes and mode it should have.
+struct EntryFile
 {
-    QString escaped;
-    for (const QChar c : value) {
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else
-            escaped += c;
-    }
-    return escaped;
+    QString path;
+    QByteArray content;
+    mode_t mode;
+};
+
+// Dolphin runs service menus only when the user may execute them; Nautilus
+// runs its scripts.
+constexpr mode_t kExecutable = 0755;
+constexpr mode_t kPlain = 0644;
+
+QByteArray IconBytes()
+{
+    QFile icon(kIconResource);
+    return icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
 }
 
-QString ExecValue(const QString& executablePath, const char* fieldCode)
+QList<EntryFile> EntryFiles(const QString& executable)
 {
-    return EscapeStringValue(QuoteExecArgument(executablePath)) + u' ' + QLatin1String(fieldCode);
+    const QString data = DataHome();
+    const QString icon = IconPath();
+    const QByteArray kde = KdeServiceMenu(executable, icon);
+    return {
+        {data + QStringLiteral("/kio/servicemenus/ashgrind-shred.desktop"), kde, kExecutable},
+        {data + QStringLiteral("/kservices5/ServiceMenus/ashgrind-shred.desktop"), kde, kExecutable},
+        {data + QStringLiteral("/nemo/actions/ashgrind-shred.nemo_action"), NemoAction(executable, QStringLiteral("ashgrind-shred")),
+         kPlain},
+        {data + QStringLiteral("/nautilus/scripts/") + kCaption, NautilusScript(executable), kExecutable},
+        {data + QStringLiteral("/file-manager/actions/ashgrind-shred.desktop"), FileManagerAction(executable, icon),
+         kPlain},
+        {icon, IconBytes(), kPlain},
+    };
 }
 
-QString KdeServiceMenu(const Verb& verb, const QString& executablePath)
+// Names earlier versions wrote (a folder entry and a file entry each): they
+// would show a second, single-item entry, so they go whenever ours are set.
+QStringList FormerEntryPaths()
 {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Service\n"
-                          "ServiceTypes=KonqPopupMenu/Plugin\n"
-                          "MimeType=%1\n"
-                          "Actions=ashgrindShred;\n"
-                          "X-KDE-Protocols=file\n"
-                          "X-KDE-Priority=TopLevel\n"
-                          "\n"
-                          "[Desktop Action ashgrindShred]\n"
-                          "Name=%2\n"
-                          "Exec=%3\n")
-        .arg(QLatin1String(verb.kdeMimeType), kAppTitle, ExecValue(executablePath, "%f"));
+    const QString data = DataHome();
+    return {
+        data + QStringLiteral("/kio/servicemenus/ashgrind-shred-folder.desktop"),
+        data + QStringLiteral("/kio/servicemenus/ashgrind-shred-file.desktop"),
+        data + QStringLiteral("/nemo/actions/ashgrind-shred-folder.nemo_action"),
+        data + QStringLiteral("/nemo/actions/ashgrind-shred-file.nemo_action"),
+    };
 }
 
-QString NemoAction(const Verb& verb, const QString& executablePath)
+// The regular file at path, opened the way entries are changed: for reading
+// and writing, never through a link, never waiting on a FIFO. Nothing is
+// written. Empty when it is missing, not a regular file, not openable or
+// larger than limit.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, mode_t* mode = nullptr)
 {
-    return QStringLiteral("[Nemo Action]\n"
-                          "Active=true\n"
-                          "Name=%1\n"
-                          "Exec=%2\n"
-                          "Selection=s\n"
-                          "Extensions=%3\n")
-        .arg(kAppTitle, ExecValue(executablePath, "%F"), QLatin1String(verb.nemoExtensions));
-}
-
-// Replaces the entry atomically. A link or special file sitting at our fixed
-// name is unlinked first: QSaveFile would otherwise write through a link.
-bool WriteEntry(const QString& folder, const char* name, const QString& text, bool executable)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QString path = folder + u'/' + QLatin1String(name);
     const QByteArray native = QFile::encodeName(path);
-    if (FileOps::Lookup(native) == FileOps::EntryKind::Special && !FileOps::RemoveEntry(native))
-        return false;
+    const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    std::optional<QByteArray> content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
+        QByteArray bytes;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0)
+                break;
+            if (n == 0) {
+                content = bytes;
+                break;
+            }
+            bytes.append(buffer, n);
+            if (bytes.size() > limit)
+                break;
+        }
+        if (mode)
+            *mode = st.st_mode & 07777;
+    }
+    ::close(fd);
+    return content;
+}
 
+bool WriteAtomically(const QString& path, const QByteArray& content, mode_t mode)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // Dolphin only runs service menus the user has marked executable.
-    if (executable && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                           QFileDevice::ExeOther)) {
+    // The temporary file gets its mode before it takes the name, whatever the umask.
+    struct Bit
+    {
+        mode_t mode;
+        QFileDevice::Permission permission;
+    };
+    static constexpr Bit kBits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner}, {S_IXUSR, QFileDevice::ExeOwner},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup}, {S_IXGRP, QFileDevice::ExeGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}, {S_IXOTH, QFileDevice::ExeOther},
+    };
+    QFileDevice::Permissions permissions;
+    for (const Bit& bit : kBits) {
+        if (mode & bit.mode)
+            permissions |= bit.permission;
+    }
+    if (!file.setPermissions(permissions) || file.write(content) != content.size()) {
         file.cancelWriting();
         return false;
     }
-    file.write(text.toUtf8());
     return file.commit();
 }
 
-// True when nothing of that name is left afterwards.
-bool RemoveEntry(const QString& folder, const char* name)
+// Replaces one file of ours atomically. A link or special file sitting at our
+// fixed name is unlinked first: QSaveFile would otherwise write through a link.
+bool WriteEntry(const EntryFile& entry)
 {
-    const QByteArray path = QFile::encodeName(folder + u'/' + QLatin1String(name));
-    if (FileOps::Lookup(path) == FileOps::EntryKind::Missing)
+    if (entry.content.isEmpty() || !QDir().mkpath(QFileInfo(entry.path).path()))
+        return false;
+    const QByteArray native = QFile::encodeName(entry.path);
+    if (FileOps::Lookup(native) == FileOps::EntryKind::Special && !FileOps::RemoveEntry(native))
+        return false;
+    return WriteAtomically(entry.path, entry.content, entry.mode);
+}
+
+// True when nothing of that name is left afterwards. A folder there is not ours
+// and stays.
+bool RemoveEntry(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const FileOps::EntryKind kind = FileOps::Lookup(native);
+    if (kind == FileOps::EntryKind::Missing)
         return true;
-    FileOps::RemoveEntry(path);
-    return FileOps::Lookup(path) == FileOps::EntryKind::Missing;
+    if (kind == FileOps::EntryKind::Folder)
+        return false;
+    FileOps::RemoveEntry(native);
+    return FileOps::Lookup(native) == FileOps::EntryKind::Missing;
+}
+
+bool EntryInPlace(const EntryFile& entry)
+{
+    mode_t mode = 0;
+    const std::optional<QByteArray> content = ReadRegularFile(entry.path, kMaxEntryBytes, &mode);
+    return content && !entry.content.isEmpty() && *content == entry.content && (mode & 0777) == entry.mode;
+}
+
+// --- Thunar's uca.xml: the user's file, merged, never replaced blindly ----------
+
+enum class UcaState
+{
+    Missing,  // no file of the user's
+    Readable, // a regular file, read whole
+    Refused,  // a link, special file, unreadable or too large: left alone
+};
+
+UcaState ReadUca(const QString& path, QByteArray* document, mode_t* mode = nullptr)
+{
+    const QByteArray native = QFile::encodeName(path);
+    switch (FileOps::Lookup(native)) {
+    case FileOps::EntryKind::Missing:
+        return UcaState::Missing;
+    case FileOps::EntryKind::RegularFile:
+        break;
+    default:
+        // A link here is the user's (a dotfiles manager's, say): neither
+        // written through nor replaced.
+        return UcaState::Refused;
+    }
+    const std::optional<QByteArray> content = ReadRegularFile(path, kMaxUcaBytes, mode);
+    if (!content)
+        return UcaState::Refused;
+    *document = *content;
+    return UcaState::Readable;
+}
+
+// Without a file of its own, Thunar shows the system's actions (Open Terminal
+// Here, ...): a new file starts from those, so that none of them is lost.
+QByteArray ThunarStartingDocument()
+{
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).mid(1);
+    for (const QString& dir : dirs) {
+        const QString path = dir + QStringLiteral("/Thunar/uca.xml");
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() <= kMaxUcaBytes)
+            return file.readAll();
+    }
+    return ThunarActions::EmptyDocument();
+}
+
+bool SetThunarAction(const QString& executable, bool on)
+{
+    const QString path = UcaPath();
+    QByteArray document;
+    // Keeps the mode of the user's file; a new one is private, like Thunar's.
+    mode_t mode = 0600;
+    switch (ReadUca(path, &document, &mode)) {
+    case UcaState::Refused:
+        return false;
+    case UcaState::Missing:
+        if (!on)
+            return true;
+        document = ThunarStartingDocument();
+        break;
+    case UcaState::Readable:
+        if (!on) {
+            // Without an action of ours the file is not touched at all.
+            const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
+            if (actions && std::none_of(actions->begin(), actions->end(), [](const ThunarActions::Action& a) {
+                    return a.uniqueId == kThunarUniqueId;
+                }))
+                return true;
+        }
+        break;
+    }
+    // A document that cannot be read as Thunar's stays exactly as it is.
+    const std::optional<QByteArray> merged =
+        on ? ThunarActions::WithOurAction(document, ThunarAction(executable, IconPath()))
+           : ThunarActions::WithoutOurAction(document);
+    if (!merged)
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    return WriteAtomically(path, *merged, (mode & 0777) | S_IRUSR | S_IWUSR);
+}
+
+bool ThunarActionInPlace(const QString& executable)
+{
+    QByteArray document;
+    if (ReadUca(UcaPath(), &document) != UcaState::Readable)
+        return false;
+    const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
+    if (!actions)
+        return false;
+    QString command;
+    int ours = 0;
+    for (const ThunarActions::Action& action : *actions) {
+        if (action.uniqueId != kThunarUniqueId)
+            continue;
+        ++ours;
+        for (const XmlChild& child : action.children) {
+            if (child.name == QLatin1String("command"))
+                command = child.text;
+        }
+    }
+    QString expected;
+    for (const XmlChild& child : ThunarAction(executable, IconPath())) {
+        if (child.name == QLatin1String("command"))
+            expected = child.text;
+    }
+    return ours == 1 && command == expected;
 }
 
 } // namespace
 
 int SetShellMenuEntries(const QString& executablePath, bool on)
 {
-    int result = 0;
-    for (const Verb& verb : kVerbs) {
-        bool done;
-        if (on) {
-            // Both files are attempted even when the first fails.
-            const bool nemo = WriteEntry(NemoFolder(), verb.nemoName, NemoAction(verb, executablePath), false);
-            const bool kde = WriteEntry(KdeFolder(), verb.kdeName, KdeServiceMenu(verb, executablePath), true);
-            done = nemo && kde;
-        } else {
-            const bool nemo = RemoveEntry(NemoFolder(), verb.nemoName);
-            const bool kde = RemoveEntry(KdeFolder(), verb.kdeName);
-            done = nemo && kde;
-        }
-        if (done)
-            result = 1;
+    bool all = true;
+    // Every entry is attempted, whatever became of the others.
+    for (const EntryFile& entry : EntryFiles(executablePath)) {
+        if (!(on ? WriteEntry(entry) : RemoveEntry(entry.path)))
+            all = false;
     }
-    return result;
+    for (const QString& former : FormerEntryPaths()) {
+        if (!RemoveEntry(former))
+            all = false;
+    }
+    if (!SetThunarAction(executablePath, on))
+        all = false;
+    return all ? 1 : 0;
+}
+
+bool IsShellMenuRegistered(const QString& executablePath)
+{
+    for (const EntryFile& entry : EntryFiles(executablePath)) {
+        if (!EntryInPlace(entry))
+            return false;
+    }
+    for (const QString& former : FormerEntryPaths()) {
+        if (FileOps::Lookup(QFile::encodeName(former)) != FileOps::EntryKind::Missing)
+            return false;
+    }
+    return ThunarActionInPlace(executablePath);
 }
 
 bool IsShellMenuRegistered()
 {
-    const QByteArray path = QFile::encodeName(KdeFolder() + u'/' + QLatin1String(kVerbs[0].kdeName));
-    // Opened the way the verbs are changed: for reading and writing, never
-    // through a link, never waiting on a FIFO; nothing is written.
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return IsShellMenuRegistered(QCoreApplication::applicationFilePath());
 }

@@ -2,11 +2,25 @@
 
 #include <QString>
 
-// The "文件粉碎器" entries of the file managers' context menus, per user.
-// Writes (on) or removes (off) the folder entries first, then the file entries,
-// each starting executablePath with the chosen item's path. Returns 1 when at
-// least one of the two (folder, file) succeeded, else 0.
+// The "文件粉碎器" entries of the file managers' context menus, per user, for
+// every local file and folder, one or several at once:
+//   Dolphin      $XDG_DATA_HOME/kio/servicemenus/ (KF6, KF5 5.85 and later) and
+//                $XDG_DATA_HOME/kservices5/ServiceMenus/ (older KF5)
+//   Nemo         $XDG_DATA_HOME/nemo/actions/
+//   Nautilus     $XDG_DATA_HOME/nautilus/scripts/ (under Scripts)
+//   Thunar       $XDG_CONFIG_HOME/Thunar/uca.xml, merged with the user's actions
+//   Caja, PCManFM-Qt  $XDG_DATA_HOME/file-manager/actions/
+// and the icon they show, $XDG_DATA_HOME/icons/ashgrind-shred.png.
+
+// Writes (on) or removes (off) every entry, each starting executablePath with
+// "--" and the chosen items' paths. One entry failing does not stop the
+// others. Returns 1 when every entry was written (or is gone), else 0.
 int SetShellMenuEntries(const QString& executablePath, bool on);
 
-// True when the folder entry exists and can be opened for reading and writing.
+// True when every entry is in place, as SetShellMenuEntries writes it for
+// executablePath, and can be opened for reading and writing: entries left
+// behind by a moved or other executable count as not registered.
+bool IsShellMenuRegistered(const QString& executablePath);
+// The same for this process's executable.
 bool IsShellMenuRegistered();
+

@@ -2,6 +2,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "skin/ScaledPicture.h"
@@ -62,6 +63,7 @@ CAshgrindDlg::CAshgrindDlg(QWidget* parent)
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
+    PrepareShapedWindow(this);
     setWindowTitle(kAppTitle);
     SetTemplateSize(368, 247);
     CreateControls();

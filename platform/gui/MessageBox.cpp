@@ -50,8 +50,13 @@ int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon,
         return g_answerer(g_lastShown);
 
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The modality first: QMessageBox makes a window-modal box a sheet,
+    // replacing every window flag. The flags after it: a dialog with its title
+    // bar (the caption is part of what the box says), above other windows,
+    // and on Wayland placed over its owner, its transient parent.
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                       Qt::WindowStaysOnTopHint);
     box.setObjectName(QStringLiteral("ashgrindMessageBox"));
     const bool english = language == English;
     if (buttons == YesNo) {

@@ -2,6 +2,7 @@
 
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
@@ -124,6 +125,7 @@ COptionDlg::COptionDlg(QWidget* owner)
     // Window flags are set before the window exists; changing them later
     // would hide and recreate it.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    PrepareShapedWindow(this);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("擦写设置"));
     SetFrameWidth(1);

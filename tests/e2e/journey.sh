@@ -55,6 +55,10 @@ kill -0 "$app_pid" || fail "the first instance ended"
 # 开始粉碎 sits at (452, 282), 80 x 26.
 xdotool mousemove --window "$main" 492 295 click 1
 confirm="$(wait_window '操作确认')" || fail "no confirmation box"
+# The box is a dialog kept above other windows, not a sheet.
+state="$(xprop -id "$confirm" _NET_WM_STATE _NET_WM_WINDOW_TYPE)"
+grep -q '_NET_WM_STATE_ABOVE' <<<"$state" || fail "the box is not kept above other windows: $state"
+grep -q '_NET_WM_WINDOW_TYPE_DIALOG' <<<"$state" || fail "the box is not a dialog: $state"
 xdotool key --clearmodifiers Return
 summary="$(wait_window '粉碎完成')" || fail "no summary box"
 echo "summary window $summary appeared"

@@ -80,11 +80,14 @@ inline std::optional<QString> UnescapeString(const QString& raw)
 }
 
 // Percent codes of one argument: "%%" is a percent sign; a field code is
-// allowed only as a whole unquoted argument and becomes the item's path.
-inline std::optional<QStringList> ExpandPercents(const QString& arg, bool quoted, const QString& item)
+// allowed only as a whole unquoted argument: %f becomes the first item's path,
+// %F every item's, one argument each.
+inline std::optional<QStringList> ExpandPercents(const QString& arg, bool quoted, const QStringList& items)
 {
-    if (!quoted && (arg == QLatin1String("%f") || arg == QLatin1String("%F")))
-        return QStringList{item};
+    if (!quoted && arg == QLatin1String("%f"))
+        return items.mid(0, 1);
+    if (!quoted && arg == QLatin1String("%F"))
+        return items;
     QString out;
     for (qsizetype i = 0; i < arg.size(); ++i) {
         if (arg[i] != u'%') {
@@ -99,8 +102,8 @@ inline std::optional<QStringList> ExpandPercents(const QString& arg, bool quoted
 }
 
 // Splits an unescaped Exec value into argv, with the field code replaced by
-// item. Inside double quotes a backslash may only precede " ` $ or \.
-inline std::optional<QStringList> SplitExec(const QString& exec, const QString& item)
+// the items. Inside double quotes a backslash may only precede " ` $ or \.
+inline std::optional<QStringList> SplitExec(const QString& exec, const QStringList& items)
 {
     QStringList argv;
     qsizetype i = 0;
@@ -140,7 +143,7 @@ inline std::optional<QStringList> SplitExec(const QString& exec, const QString& 
             while (i < exec.size() && exec[i] != u' ')
                 arg += exec[i++];
         }
-        const std::optional<QStringList> expanded = ExpandPercents(arg, quoted, item);
+        const std::optional<QStringList> expanded = ExpandPercents(arg, quoted, items);
         if (!expanded)
             return std::nullopt;
         argv += *expanded;
@@ -148,8 +151,8 @@ inline std::optional<QStringList> SplitExec(const QString& exec, const QString& 
     return argv;
 }
 
-// The command a file manager runs for item, from one group's Exec key.
-inline std::optional<QStringList> CommandFor(const QString& path, const QString& group, const QString& item)
+// The command a file manager runs for the items, from one group's Exec key.
+inline std::optional<QStringList> CommandFor(const QString& path, const QString& group, const QStringList& items)
 {
     const std::optional<Groups> groups = ReadGroups(path);
     if (!groups || !groups->contains(group) || !(*groups)[group].contains(QStringLiteral("Exec")))
@@ -157,7 +160,7 @@ inline std::optional<QStringList> CommandFor(const QString& path, const QString&
     const std::optional<QString> exec = UnescapeString((*groups)[group][QStringLiteral("Exec")]);
     if (!exec)
         return std::nullopt;
-    return SplitExec(*exec, item);
+    return SplitExec(*exec, items);
 }
 
 } // namespace DesktopEntry

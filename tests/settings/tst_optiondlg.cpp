@@ -54,6 +54,7 @@ private slots:
     void savingSwitchesTheRealEntries();
     void boxShowsWhetherTheEntryCanBeChanged_data();
     void boxShowsWhetherTheEntryCanBeChanged();
+    void entriesOfAMovedProgramShowUnticked();
     void layoutFollowsTheTemplate_data();
     void layoutFollowsTheTemplate();
     void borderIsOnePixel();
@@ -92,7 +93,9 @@ void TestOptionDlg::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/config")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home->path() + QStringLiteral("/system")));
     PassCount = kDefaultPassCount;
     m_hookCalls.clear();
     COptionDlg::SetShellMenuHook = [this](bool on) {
@@ -121,7 +124,7 @@ std::unique_ptr<COptionDlg> TestOptionDlg::Open(unsigned count)
 void TestOptionDlg::save_data()
 {
     QTest::addColumn<uint>("preload");    // the count in force when the dialog opens
-    QTest::addColumn<bool>("registered"); // the folder entry exists when the dialog opens
+    QTest::addColumn<bool>("registered"); // the entries exist for this executable when the dialog opens
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("boxClicks");
     QTest::addColumn<bool>("accepted");
@@ -167,7 +170,7 @@ void TestOptionDlg::save()
     QFETCH(int, hook);
 
     if (registered)
-        QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/ashgrind"), true), 1);
+        QCOMPARE(SetShellMenuEntries(QCoreApplication::applicationFilePath(), true), 1);
     // As the settings command opens it: with the count in force.
     PassCount = preload;
     auto dlg = Open(GetPassCount());
@@ -395,7 +398,8 @@ void TestOptionDlg::savingSwitchesTheRealEntries()
     QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
     QVERIFY(IsShellMenuRegistered());
-    QVERIFY(QFileInfo::exists(m_home->path() + QStringLiteral("/nemo/actions/ashgrind-shred-file.nemo_action")));
+    const QString data = m_home->path() + QStringLiteral("/data");
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/nemo/actions/ashgrind-shred.nemo_action")));
 
     dlg = Open();
     QVERIFY(dlg);
@@ -403,20 +407,41 @@ void TestOptionDlg::savingSwitchesTheRealEntries()
     QTest::mouseClick(Box(*dlg), Qt::LeftButton);
     QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
     QVERIFY(!IsShellMenuRegistered());
-    QVERIFY(QDir(m_home->path() + QStringLiteral("/kio/servicemenus")).isEmpty());
-    QVERIFY(QDir(m_home->path() + QStringLiteral("/nemo/actions")).isEmpty());
+    for (const char* folder : {"/kio/servicemenus", "/kservices5/ServiceMenus", "/nemo/actions", "/nautilus/scripts",
+                               "/file-manager/actions", "/icons"})
+        QVERIFY2(QDir(data + QLatin1String(folder)).isEmpty(), folder);
+}
+
+void TestOptionDlg::entriesOfAMovedProgramShowUnticked()
+{
+    // Entries left by the program at its former place start nothing now: the
+    // box shows unticked, so that ticking it and saving writes them anew.
+    COptionDlg::SetShellMenuHook = m_defaultHook;
+    QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/old place/ashgrind"), true), 1);
+    auto dlg = Open();
+    QVERIFY(dlg);
+    QVERIFY(!Box(*dlg)->isChecked());
+    QTest::mouseClick(Box(*dlg), Qt::LeftButton);
+    QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(IsShellMenuRegistered());
+    QVERIFY(!IsShellMenuRegistered(QStringLiteral("/opt/old place/ashgrind")));
+
+    dlg = Open();
+    QVERIFY(dlg);
+    QVERIFY(Box(*dlg)->isChecked());
 }
 
 void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged_data()
 {
-    QTest::addColumn<int>("mode"); // of the folder entry, owned by the user
+    QTest::addColumn<int>("mode"); // of Dolphin's entry, owned by the user
     QTest::addColumn<bool>("ticked");
-    QTest::newRow("read and write") << 0644 << true;
-    QTest::newRow("read only") << 0444 << false;
+    QTest::newRow("read and write") << 0755 << true;
+    QTest::newRow("read only") << 0555 << false;
     QTest::newRow("no access") << 0 << false;
 }
 
-// The box shows the entry as registered only when it can be opened for
+// The box shows the entries as registered only when they can be opened for
 // reading and writing. Root opens anything, so the dialog runs as another user.
 void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged()
 {
@@ -424,9 +449,9 @@ void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged()
     QFETCH(bool, ticked);
     if (::geteuid() != 0)
         QSKIP("needs root to act as another user");
-    QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/ashgrind"), true), 1);
+    QCOMPARE(SetShellMenuEntries(QCoreApplication::applicationFilePath(), true), 1);
     QVERIFY(GiveToOtherUser(QFile::encodeName(m_home->path()).constData()));
-    const QString entry = m_home->path() + QStringLiteral("/kio/servicemenus/ashgrind-shred-folder.desktop");
+    const QString entry = m_home->path() + QStringLiteral("/data/kio/servicemenus/ashgrind-shred.desktop");
     QVERIFY(::chmod(QFile::encodeName(entry).constData(), mode_t(mode)) == 0);
 
     const int shown = RunAsOtherUser([this] {

@@ -1,12 +1,13 @@
 #include "settings/ShellMenu.h"
 
 #include "DesktopEntry.h"
+#include "EntryLaunch.h"
 #include "common/AsOtherUser.h"
-#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,27 +16,88 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using EntryLaunch::FileManager;
+using EntryLaunch::ThunarActionsOf;
+Q_DECLARE_METATYPE(EntryLaunch::FileManager)
+
 namespace {
 
-const QString kKdeFolderEntry = QStringLiteral("kio/servicemenus/ashgrind-shred-folder.desktop");
-const QString kKdeFileEntry = QStringLiteral("kio/servicemenus/ashgrind-shred-file.desktop");
-const QString kNemoFolderEntry = QStringLiteral("nemo/actions/ashgrind-shred-folder.nemo_action");
-const QString kNemoFileEntry = QStringLiteral("nemo/actions/ashgrind-shred-file.nemo_action");
-const QStringList kAllEntries = {kKdeFolderEntry, kKdeFileEntry, kNemoFolderEntry, kNemoFileEntry};
-
 const QString kExecutable = QStringLiteral("/opt/ashgrind/bin/ashgrind");
-const QString kItem = QStringLiteral("/home/someone/a file.txt");
+const QString kIcon = QStringLiteral("icons/ashgrind-shred.png");
 
-// The group holding the command: Nemo's one group, or the KDE entry's action.
-QString CommandGroup(const QString& path)
+// Every file of ours, relative to the data folder.
+const QStringList kDataEntries = {
+    QStringLiteral("kio/servicemenus/ashgrind-shred.desktop"),
+    QStringLiteral("kservices5/ServiceMenus/ashgrind-shred.desktop"),
+    QStringLiteral("nemo/actions/ashgrind-shred.nemo_action"),
+    QStringLiteral("nautilus/scripts/文件粉碎器"),
+    QStringLiteral("file-manager/actions/ashgrind-shred.desktop"),
+    kIcon,
+};
+
+// A user's own custom action, with an element and an attribute Thunar does
+// not know, a comment, and an element holding markup characters.
+const QByteArray kUserUca = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- my actions -->
+<actions>
+<action>
+	<icon>utilities-terminal</icon>
+	<name>Open Terminal Here</name>
+	<submenu></submenu>
+	<unique-id>1690000000000000-1</unique-id>
+	<command>exo-open --working-directory %f --launch TerminalEmulator</command>
+	<description>Example for a custom action &amp; &lt;more&gt;</description>
+	<range></range>
+	<patterns>*</patterns>
+	<startup-notify/>
+	<directories/>
+	<x-mine flavour="strong">kept</x-mine>
+</action>
+</actions>
+)";
+
+// The argument list a file manager hands over, recorded by a stand-in
+// executable (NUL after each argument).
+const QByteArray kRecorder = "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > \"$ASHGRIND_TEST_ARGS\"\n";
+
+QByteArray ReadAll(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".nemo_action")))
-        return QStringLiteral("Nemo Action");
-    const auto groups = DesktopEntry::ReadGroups(path);
-    if (!groups)
-        return QString();
-    const QString actions = groups->value(QStringLiteral("Desktop Entry")).value(QStringLiteral("Actions"));
-    return QStringLiteral("Desktop Action ") + actions.section(u';', 0, 0);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+ino_t Inode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The user's action as Thunar would read it: its children, names and texts.
+QList<EntryLaunch::UcaChild> UserAction(const QByteArray& document)
+{
+    const auto actions = ThunarActionsOf(document);
+    for (const auto& action : actions) {
+        if (action.first == QLatin1String("1690000000000000-1"))
+            return action.second;
+    }
+    return {};
 }
 
 } // namespace
@@ -46,261 +108,572 @@ class TestShellMenu : public QObject
 private slots:
     void init();
     void cleanup();
-    void entriesDescribeTheVerbs_data();
-    void entriesDescribeTheVerbs();
-    void registerTwiceRewrites();
-    void removeDeletesEverything();
+    void entriesPerFileManager_data();
+    void entriesPerFileManager();
+    void everyEntryStartsTheExecutable_data();
+    void everyEntryStartsTheExecutable();
+    void nautilusScriptReadsEveryName_data();
+    void nautilusScriptReadsEveryName();
+    void registeredOnlyWhenEverythingPointsHere_data();
+    void registeredOnlyWhenEverythingPointsHere();
+    void registeringAgainMendsAMove();
+    void removeDeletesOursOnly();
     void removeWithNothingRegisteredCreatesNothing();
-    void registrationNeedsTheFolderEntry();
-    void kdeEntriesAreExecutable();
-    void execRoundTrips_data();
-    void execRoundTrips();
-    void unrelatedFilesUntouched();
-    void blockedVerb_data();
-    void blockedVerb();
+    void formerEntriesAreReplaced();
+    void thunarMergeKeepsTheUsersActions();
+    void thunarStartsFromTheSystemsActions();
+    void thunarFileThatCannotBeMergedStaysAsItIs_data();
+    void thunarFileThatCannotBeMergedStaysAsItIs();
+    void writesReplaceFilesWhole();
+    void blockedEntry_data();
+    void blockedEntry();
     void linkAtEntryNameIsNeverFollowed();
-    void unopenableFolderEntryIsNotRegistered_data();
-    void unopenableFolderEntryIsNotRegistered();
+    void unopenableEntryIsNotRegistered_data();
+    void unopenableEntryIsNotRegistered();
 
 private:
-    QString Entry(const QString& relative) const { return m_home->path() + u'/' + relative; }
-    std::unique_ptr<QTemporaryDir> m_home;
+    QString Data(const QString& relative) const { return m_data->path() + u'/' + relative; }
+    QString Uca() const { return m_config->path() + QStringLiteral("/Thunar/uca.xml"); }
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_systemConfig;
 };
 
 void TestShellMenu::init()
 {
-    // A fresh data folder per test; the entries' location follows it.
-    m_home = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_home->path());
+    // Fresh data and configuration folders per test; the entries follow them.
+    m_data = std::make_unique<QTemporaryDir>();
+    m_config = std::make_unique<QTemporaryDir>();
+    m_systemConfig = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid() && m_config->isValid() && m_systemConfig->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_systemConfig->path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data->path());
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), m_config->path());
 }
 
 void TestShellMenu::cleanup()
 {
-    m_home.reset();
+    m_data.reset();
+    m_config.reset();
+    m_systemConfig.reset();
 }
 
-void TestShellMenu::entriesDescribeTheVerbs_data()
+void TestShellMenu::entriesPerFileManager_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QStringList>("expected"); // "group|key|value"
+    QTest::addColumn<FileManager>("fm");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("expected"); // "group|key|value"; "@" is the command's group
 
-    const QStringList kde = {"Desktop Entry|Type|Service", "Desktop Entry|ServiceTypes|KonqPopupMenu/Plugin",
-                             "Desktop Entry|X-KDE-Protocols|file", "Desktop Entry|X-KDE-Priority|TopLevel",
-                             "@|Name|文件粉碎器"};
-    const QStringList nemo = {"Nemo Action|Name|文件粉碎器", "Nemo Action|Selection|s"};
-    QTest::newRow("KDE folders") << kKdeFolderEntry << kde + QStringList{"Desktop Entry|MimeType|inode/directory;"};
-    QTest::newRow("KDE files") << kKdeFileEntry << kde + QStringList{"Desktop Entry|MimeType|all/allfiles;"};
-    QTest::newRow("Nemo folders") << kNemoFolderEntry << nemo + QStringList{"Nemo Action|Extensions|dir;"};
-    QTest::newRow("Nemo files") << kNemoFileEntry << nemo + QStringList{"Nemo Action|Extensions|nodirs;"};
+    const QStringList kde = {"Desktop Entry|Type|Service",
+                             "Desktop Entry|ServiceTypes|KonqPopupMenu/Plugin",
+                             "Desktop Entry|MimeType|all/all;",
+                             "Desktop Entry|X-KDE-Protocols|file",
+                             "@|Name|文件粉碎器",
+                             "@|Icon|<icon>"};
+    QTest::newRow("Dolphin (KF6, KF5 5.85+)") << FileManager::Dolphin << 0755 << kde;
+    QTest::newRow("Dolphin (older KF5)") << FileManager::DolphinKf5 << 0755 << kde;
+    QTest::newRow("Nemo") << FileManager::Nemo << 0644
+                          << QStringList{"@|Name|文件粉碎器", "@|Selection|notnone", "@|Extensions|any;",
+                                         "@|Icon-Name|ashgrind-shred", "@|Active|true"};
+    QTest::newRow("Caja, PCManFM-Qt") << FileManager::SharedActions << 0644
+                                      << QStringList{"Desktop Entry|Type|Action", "Desktop Entry|Name|文件粉碎器",
+                                                     "Desktop Entry|Icon|<icon>", "@|MimeTypes|all/all;",
+                                                     "@|Schemes|file;"};
+    QTest::newRow("Nautilus") << FileManager::Nautilus << 0755 << QStringList();
+    QTest::newRow("Thunar") << FileManager::Thunar << 0600 << QStringList();
 }
 
-void TestShellMenu::entriesDescribeTheVerbs()
+void TestShellMenu::entriesPerFileManager()
 {
-    QFETCH(QString, entry);
+    QFETCH(FileManager, fm);
+    QFETCH(int, mode);
     QFETCH(QStringList, expected);
 
-    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    const QString path = Entry(entry);
-    const auto groups = DesktopEntry::ReadGroups(path);
-    QVERIFY(groups);
-    const QString commandGroup = CommandGroup(path);
-    for (const QString& line : expected) {
-        const QStringList parts = line.split(u'|');
-        const QString group = parts[0] == QLatin1String("@") ? commandGroup : parts[0];
-        QVERIFY2(groups->contains(group), qPrintable(group));
-        QCOMPARE((*groups)[group].value(parts[1]), parts[2]);
+    // Whatever the process's umask, the entries get the modes they need.
+    const mode_t previous = ::umask(077);
+    const int result = SetShellMenuEntries(kExecutable, true);
+    ::umask(previous);
+    QCOMPARE(result, 1);
+    QVERIFY(IsShellMenuRegistered(kExecutable));
+
+    const QString entry = EntryLaunch::EntryPath(fm, m_data->path(), m_config->path());
+    QVERIFY(S_ISREG(Mode(entry)));
+    QCOMPARE(Mode(entry) & 07777, mode_t(mode));
+    if (!expected.isEmpty()) {
+        const auto groups = DesktopEntry::ReadGroups(entry);
+        QVERIFY(groups);
+        const QString commandGroup = EntryLaunch::CommandGroup(fm, *groups);
+        for (const QString& line : expected) {
+            const QStringList parts = line.split(u'|');
+            const QString group = parts[0] == QLatin1String("@") ? commandGroup : parts[0];
+            QVERIFY2(groups->contains(group), qPrintable(group));
+            QString value = parts[2];
+            value.replace(QLatin1String("<icon>"), Data(kIcon));
+            QCOMPARE((*groups)[group].value(parts[1]), value);
+        }
     }
-    QCOMPARE(DesktopEntry::CommandFor(path, commandGroup, kItem), (QStringList{kExecutable, kItem}));
-    QVERIFY(IsShellMenuRegistered());
+    if (fm == FileManager::Nautilus)
+        QVERIFY(ReadAll(entry).startsWith("#!/bin/sh\n"));
+    if (fm == FileManager::Thunar) {
+        const auto actions = ThunarActionsOf(ReadAll(entry));
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0].first, QStringLiteral("ashgrind-shred"));
+        const QStringList names = [&] {
+            QStringList n;
+            for (const auto& child : actions[0].second)
+                n.append(child.name + u'=' + child.text);
+            return n;
+        }();
+        QVERIFY(names.contains(QStringLiteral("name=文件粉碎器")));
+        QVERIFY(names.contains(QStringLiteral("icon=") + Data(kIcon)));
+        QVERIFY(names.contains(QStringLiteral("patterns=*")));
+        for (const char* type : {"directories", "audio-files", "image-files", "other-files", "text-files", "video-files"})
+            QVERIFY2(names.contains(QLatin1String(type) + u'='), type);
+    }
+    // The icon is the program's own picture.
+    QFile icon(QStringLiteral(":/res/128-48.png"));
+    QVERIFY(icon.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadAll(Data(kIcon)), icon.readAll());
 }
 
-void TestShellMenu::registerTwiceRewrites()
+void TestShellMenu::everyEntryStartsTheExecutable_data()
+{
+    QTest::addColumn<QString>("executable"); // inside the temporary folder
+    QTest::newRow("plain") << QStringLiteral("bin/ashgrind");
+    QTest::newRow("blanks") << QStringLiteral("my programs/ash grind");
+    QTest::newRow("double quotes") << QStringLiteral("\"quoted\"/ashgrind");
+    QTest::newRow("single quote") << QStringLiteral("o'brien/ashgrind");
+    QTest::newRow("dollar") << QStringLiteral("$HOME/${PATH}/ashgrind");
+    QTest::newRow("backslash") << QStringLiteral("back\\slash\\\\twice/ashgrind");
+    QTest::newRow("backtick") << QStringLiteral("`id`/ashgrind");
+    QTest::newRow("percent") << QStringLiteral("100%/%f %F %%/ashgrind");
+    QTest::newRow("chinese") << QStringLiteral("用户/我的 程序/文件粉碎器");
+    QTest::newRow("tab and newline") << QStringLiteral("a\tb\nc/ashgrind");
+    QTest::newRow("leading dash") << QStringLiteral("-x/-ashgrind");
+    QTest::newRow("everything") << QStringLiteral("我的 \"程序\" $x `y` \\z 50% o'k/ash grind");
+}
+
+void TestShellMenu::everyEntryStartsTheExecutable()
+{
+    QFETCH(QString, executable);
+
+    // A stand-in at the awkward path records what each file manager starts it with.
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString program = files.path() + u'/' + executable;
+    QVERIFY(WriteFile(program, kRecorder));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(SetShellMenuEntries(program, true), 1);
+    QVERIFY(IsShellMenuRegistered(program));
+
+    // Several items, one of them named like an option, one with a line break.
+    const QString folder = files.path() + QStringLiteral("/待 粉碎");
+    const QStringList items = {QStringLiteral("-rf"), QStringLiteral("机密 'a' \"b\" $c %F\\d.txt"),
+                               QStringLiteral("two\nlines")};
+    QVERIFY(QDir().mkpath(folder));
+    const QString recorded = files.path() + QStringLiteral("/args");
+
+    const FileManager all[] = {FileManager::Dolphin, FileManager::DolphinKf5, FileManager::Nemo,
+                               FileManager::Nautilus, FileManager::Thunar, FileManager::SharedActions};
+    for (const FileManager fm : all) {
+        const QString which = QString::number(int(fm));
+        const auto launch = EntryLaunch::LaunchFor(fm, m_data->path(), m_config->path(), folder, items);
+        QVERIFY2(launch, qPrintable(which));
+        QFile::remove(recorded);
+        QProcess process;
+        EntryLaunch::Prepare(process, *launch, {{QStringLiteral("ASHGRIND_TEST_ARGS"), recorded}});
+        process.start();
+        QVERIFY2(process.waitForFinished(30000), qPrintable(which));
+        QCOMPARE(process.exitCode(), 0);
+
+        QStringList expected = {QStringLiteral("--")};
+        for (const QString& item : items)
+            expected.append(folder + u'/' + item);
+        const QByteArray raw = ReadAll(recorded);
+        QVERIFY2(raw.endsWith('\0'), qPrintable(which));
+        QStringList got;
+        for (const QByteArray& arg : raw.chopped(1).split('\0'))
+            got.append(QString::fromUtf8(arg));
+        QCOMPARE(got, expected);
+    }
+}
+
+void TestShellMenu::nautilusScriptReadsEveryName_data()
+{
+    QTest::addColumn<bool>("set");        // NAUTILUS_SCRIPT_SELECTED_URIS is set
+    QTest::addColumn<QByteArray>("uris"); // its value
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // after "--"
+
+    const QStringList names = {QStringLiteral("%F %f %%"), QStringLiteral("x")};
+    QTest::newRow("escapes as GLib writes them")
+        << true << QByteArray("file:///tmp/a%20b%0Ac\nfile:///tmp/%25F%20%25f%20%25%25%5Cx\n") << names
+        << QStringList{QStringLiteral("/tmp/a b\nc"), QStringLiteral("/tmp/%F %f %%\\x")};
+    QTest::newRow("UTF-8, escaped or not") << true << QByteArray("file:///tmp/\xe6\x96\xb0%E6%96%B0\n") << names
+                                           << QStringList{QStringLiteral("/tmp/新新")};
+    QTest::newRow("a name ending in a line break") << true << QByteArray("file:///tmp/x%0A%0A\n") << names
+                                                   << QStringList{QStringLiteral("/tmp/x\n\n")};
+    QTest::newRow("shell characters") << true << QByteArray("file:///tmp/$(id)%20`id`%20'\"*?[a]-%5C\n")
+                                      << names << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")};
+    QTest::newRow("only local files") << true << QByteArray("trash:///x\nsftp://host/y\nfile:///ok\n") << names
+                                      << QStringList{QStringLiteral("/ok")};
+    QTest::newRow("broken escapes left out") << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n")
+                                             << names << QStringList{QStringLiteral("/c")};
+    QTest::newRow("nothing local") << true << QByteArray("") << names << QStringList();
+    QTest::newRow("run by hand: the arguments") << false << QByteArray() << QStringList{"-x", "a %F b"}
+                                                << QStringList{"-x", "a %F b"};
+}
+
+void TestShellMenu::nautilusScriptReadsEveryName()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, uris);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString program = files.path() + QStringLiteral("/o'k \"$x\"/ashgrind");
+    QVERIFY(WriteFile(program, kRecorder));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(SetShellMenuEntries(program, true), 1);
+
+    const QString recorded = files.path() + QStringLiteral("/args");
+    QProcess process;
+    process.setProgram(Data(QStringLiteral("nautilus/scripts/文件粉碎器")));
+    process.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASHGRIND_TEST_ARGS"), recorded);
+    env.remove(QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"));
+    if (set)
+        env.insert(QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"), QString::fromUtf8(uris));
+    process.setProcessEnvironment(env);
+    process.start();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+
+    QStringList got;
+    const QByteArray raw = ReadAll(recorded);
+    QVERIFY(raw.endsWith('\0'));
+    for (const QByteArray& arg : raw.chopped(1).split('\0'))
+        got.append(QString::fromUtf8(arg));
+    QCOMPARE(got, QStringList{QStringLiteral("--")} + expected);
+}
+
+void TestShellMenu::registeredOnlyWhenEverythingPointsHere_data()
+{
+    // A change from outside, after registering kExecutable; each one leaves
+    // something the file managers would not show, or show for another program.
+    QTest::addColumn<QString>("change");
+    for (const QString& entry : kDataEntries) {
+        QTest::addRow("%s missing", qPrintable(entry)) << QStringLiteral("remove ") + entry;
+        QTest::addRow("%s edited", qPrintable(entry)) << QStringLiteral("append ") + entry;
+    }
+    QTest::newRow("Dolphin entry not executable") << "chmod kio/servicemenus/ashgrind-shred.desktop";
+    QTest::newRow("Nautilus script not executable") << QStringLiteral("chmod nautilus/scripts/文件粉碎器");
+    QTest::newRow("Thunar file missing") << "thunar-remove";
+    QTest::newRow("Thunar action missing") << "thunar-user-only";
+    QTest::newRow("Thunar action twice") << "thunar-twice";
+    QTest::newRow("Thunar action elsewhere") << "thunar-elsewhere";
+    QTest::newRow("every entry elsewhere") << "elsewhere";
+    QTest::newRow("an entry of an earlier version beside") << "former";
+}
+
+void TestShellMenu::registeredOnlyWhenEverythingPointsHere()
+{
+    QFETCH(QString, change);
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QVERIFY(IsShellMenuRegistered(kExecutable));
+    QVERIFY(!IsShellMenuRegistered(QStringLiteral("/opt/ashgrind/bin/ashgrind2")));
+
+    const QString what = change.section(u' ', 0, 0);
+    const QString target = Data(change.section(u' ', 1));
+    const QByteArray uca = ReadAll(Uca());
+    if (what == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(target));
+    } else if (what == QLatin1String("append")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n");
+    } else if (what == QLatin1String("chmod")) {
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    } else if (what == QLatin1String("thunar-remove")) {
+        QVERIFY(QFile::remove(Uca()));
+    } else if (what == QLatin1String("thunar-user-only")) {
+        QVERIFY(WriteFile(Uca(), kUserUca));
+    } else if (what == QLatin1String("thunar-twice")) {
+        const qsizetype start = uca.indexOf("<action>");
+        const qsizetype end = uca.indexOf("</action>") + 9;
+        QVERIFY(start > 0 && end > start);
+        QByteArray twice = uca;
+        twice.insert(end, "\n" + uca.mid(start, end - start));
+        QVERIFY(WriteFile(Uca(), twice));
+    } else if (what == QLatin1String("thunar-elsewhere")) {
+        QByteArray moved = uca;
+        moved.replace("/opt/ashgrind/bin/ashgrind", "/usr/bin/ashgrind");
+        QVERIFY(moved != uca);
+        QVERIFY(WriteFile(Uca(), moved));
+    } else if (what == QLatin1String("elsewhere")) {
+        QCOMPARE(SetShellMenuEntries(QStringLiteral("/usr/bin/ashgrind"), true), 1);
+    } else if (what == QLatin1String("former")) {
+        QVERIFY(WriteFile(Data(QStringLiteral("nemo/actions/ashgrind-shred-file.nemo_action")), "[Nemo Action]\n"));
+    }
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
+
+    // Saving with the box ticked writes them all again.
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QVERIFY(IsShellMenuRegistered(kExecutable));
+}
+
+void TestShellMenu::registeringAgainMendsAMove()
 {
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
     const QString moved = QStringLiteral("/usr/local/bin/ashgrind");
+    QVERIFY(!IsShellMenuRegistered(moved));
     QCOMPARE(SetShellMenuEntries(moved, true), 1);
-    for (const QString& entry : kAllEntries) {
-        const QString path = Entry(entry);
-        QCOMPARE(DesktopEntry::CommandFor(path, CommandGroup(path), kItem), (QStringList{moved, kItem}));
-    }
-    QVERIFY(IsShellMenuRegistered());
+    QVERIFY(IsShellMenuRegistered(moved));
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
+    QCOMPARE(ThunarActionsOf(ReadAll(Uca())).size(), 1);
+    const auto launch = EntryLaunch::LaunchFor(FileManager::Dolphin, m_data->path(), m_config->path(),
+                                               QStringLiteral("/x"), {QStringLiteral("y")});
+    QVERIFY(launch);
+    QCOMPARE(launch->program, moved);
 }
 
-void TestShellMenu::removeDeletesEverything()
+void TestShellMenu::removeDeletesOursOnly()
 {
+    const QStringList others = {QStringLiteral("kio/servicemenus/other.desktop"),
+                                QStringLiteral("kio/servicemenus/ashgrind-shred.desktop.orig"),
+                                QStringLiteral("nemo/actions/other.nemo_action"),
+                                QStringLiteral("nautilus/scripts/文件粉碎器 (mine)"),
+                                QStringLiteral("file-manager/actions/other.desktop"),
+                                QStringLiteral("icons/other.png")};
+    for (const QString& other : others)
+        QVERIFY(WriteFile(Data(other), other.toUtf8()));
+    QVERIFY(WriteFile(Uca(), kUserUca));
+
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QVERIFY(IsShellMenuRegistered());
+    QVERIFY(IsShellMenuRegistered(kExecutable));
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
-    for (const QString& entry : kAllEntries)
-        QVERIFY2(!QFileInfo::exists(Entry(entry)), qPrintable(entry));
-    QVERIFY(!IsShellMenuRegistered());
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
+    for (const QString& entry : kDataEntries)
+        QVERIFY2(!QFileInfo::exists(Data(entry)), qPrintable(entry));
+    for (const QString& other : others)
+        QCOMPARE(ReadAll(Data(other)), other.toUtf8());
+    // The user's action is back on its own, as Thunar reads it.
+    const auto actions = ThunarActionsOf(ReadAll(Uca()));
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions[0].second, UserAction(kUserUca));
 }
 
 void TestShellMenu::removeWithNothingRegisteredCreatesNothing()
 {
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
-    QCOMPARE(QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    QVERIFY(!IsShellMenuRegistered());
-}
+    const auto flags = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    QCOMPARE(QDir(m_data->path()).entryList(flags), QStringList());
+    QCOMPARE(QDir(m_config->path()).entryList(flags), QStringList());
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
 
-void TestShellMenu::registrationNeedsTheFolderEntry()
-{
-    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QVERIFY(QFile::remove(Entry(kKdeFolderEntry)));
-    // The file entry and Nemo's folder action are still there.
-    QVERIFY(QFileInfo::exists(Entry(kKdeFileEntry)));
-    QVERIFY(QFileInfo::exists(Entry(kNemoFolderEntry)));
-    QVERIFY(!IsShellMenuRegistered());
-}
-
-void TestShellMenu::kdeEntriesAreExecutable()
-{
-    // Whatever the process's umask, Dolphin must find the entries executable.
-    const mode_t previous = ::umask(077);
-    const int result = SetShellMenuEntries(kExecutable, true);
-    ::umask(previous);
-    QCOMPARE(result, 1);
-    for (const QString& entry : {kKdeFolderEntry, kKdeFileEntry}) {
-        struct stat st
-        {
-        };
-        QCOMPARE(::lstat(QFile::encodeName(Entry(entry)).constData(), &st), 0);
-        QVERIFY(S_ISREG(st.st_mode));
-        QCOMPARE(st.st_mode & 07777, mode_t(0755));
-    }
-    for (const QString& entry : {kNemoFolderEntry, kNemoFileEntry})
-        QVERIFY(QFileInfo(Entry(entry)).isReadable());
-}
-
-void TestShellMenu::execRoundTrips_data()
-{
-    QTest::addColumn<QString>("executable");
-    QTest::newRow("blanks") << QStringLiteral("/opt/my programs/ash grind");
-    QTest::newRow("double quotes") << QStringLiteral("/opt/\"quoted\"/ashgrind");
-    QTest::newRow("single quote") << QStringLiteral("/home/o'brien/ashgrind");
-    QTest::newRow("dollar") << QStringLiteral("/opt/$HOME/${PATH}/ashgrind");
-    QTest::newRow("backslash") << QStringLiteral("/opt/back\\slash\\\\twice/ashgrind");
-    QTest::newRow("backtick") << QStringLiteral("/opt/`id`/ashgrind");
-    QTest::newRow("percent") << QStringLiteral("/opt/100%/%f %F %%/ashgrind");
-    QTest::newRow("chinese") << QStringLiteral("/home/用户/我的 程序/文件粉碎器");
-    QTest::newRow("tab and newline") << QStringLiteral("/opt/a\tb\nc/ashgrind");
-    QTest::newRow("everything") << QStringLiteral("/tmp/我的 \"程序\" $x `y` \\z 50%/ash grind");
-}
-
-void TestShellMenu::execRoundTrips()
-{
-    QFETCH(QString, executable);
-    QCOMPARE(SetShellMenuEntries(executable, true), 1);
-    for (const QString& entry : kAllEntries) {
-        const QString path = Entry(entry);
-        const auto argv = DesktopEntry::CommandFor(path, CommandGroup(path), kItem);
-        QVERIFY2(argv, qPrintable(entry + QStringLiteral(": ") + QString::fromUtf8(ReadFile(path))));
-        QCOMPARE(*argv, (QStringList{executable, kItem}));
-    }
-}
-
-void TestShellMenu::unrelatedFilesUntouched()
-{
-    const QStringList others = {QStringLiteral("kio/servicemenus/other.desktop"),
-                                QStringLiteral("kio/servicemenus/ashgrind-shred-folder.desktop.orig"),
-                                QStringLiteral("nemo/actions/other.nemo_action"),
-                                QStringLiteral("nemo/actions/ashgrind-shred-file.nemo_action~")};
-    for (const QString& other : others)
-        QVERIFY(!WriteFile(Entry(other), other.toUtf8()).isEmpty());
-
-    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    // A user's Thunar file without our action is not even rewritten.
+    QVERIFY(WriteFile(Uca(), kUserUca));
+    const ino_t inode = Inode(Uca());
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
-    for (const QString& other : others)
-        QCOMPARE(ReadFile(Entry(other)), other.toUtf8());
-    QCOMPARE(QDir(Entry(QStringLiteral("kio/servicemenus"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
-    QCOMPARE(QDir(Entry(QStringLiteral("nemo/actions"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(ReadAll(Uca()), kUserUca);
+    QCOMPARE(Inode(Uca()), inode);
 }
 
-void TestShellMenu::blockedVerb_data()
+void TestShellMenu::formerEntriesAreReplaced()
+{
+    // An earlier version wrote one entry for folders and one for files.
+    const QStringList former = {QStringLiteral("kio/servicemenus/ashgrind-shred-folder.desktop"),
+                                QStringLiteral("kio/servicemenus/ashgrind-shred-file.desktop"),
+                                QStringLiteral("nemo/actions/ashgrind-shred-folder.nemo_action"),
+                                QStringLiteral("nemo/actions/ashgrind-shred-file.nemo_action")};
+    for (const QString& entry : former)
+        QVERIFY(WriteFile(Data(entry), "[Desktop Entry]\n"));
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    for (const QString& entry : former)
+        QVERIFY2(!QFileInfo::exists(Data(entry)), qPrintable(entry));
+    QVERIFY(IsShellMenuRegistered(kExecutable));
+}
+
+void TestShellMenu::thunarMergeKeepsTheUsersActions()
+{
+    QVERIFY(WriteFile(Uca(), kUserUca));
+    QVERIFY(::chmod(QFile::encodeName(Uca()).constData(), 0640) == 0);
+
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1); // still one of ours
+    const QByteArray merged = ReadAll(Uca());
+    auto actions = ThunarActionsOf(merged);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].second, UserAction(kUserUca));
+    QCOMPARE(actions[1].first, QStringLiteral("ashgrind-shred"));
+    QVERIFY(merged.contains("<!-- my actions -->"));
+    QVERIFY(merged.contains("<x-mine flavour=\"strong\">kept</x-mine>"));
+    QVERIFY(merged.contains("&amp; &lt;more&gt;"));
+    QCOMPARE(Mode(Uca()) & 07777, mode_t(0640));
+
+    QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
+    const QByteArray removed = ReadAll(Uca());
+    actions = ThunarActionsOf(removed);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions[0].second, UserAction(kUserUca));
+    QVERIFY(removed.contains("<x-mine flavour=\"strong\">kept</x-mine>"));
+    QVERIFY(!removed.contains("ashgrind"));
+    // Removed cleanly: no gap where ours was.
+    QVERIFY(!removed.contains("\n\n"));
+}
+
+void TestShellMenu::thunarStartsFromTheSystemsActions()
+{
+    // Without a file of the user's, Thunar shows the system's actions; a new
+    // file keeps them beside ours.
+    QVERIFY(WriteFile(m_systemConfig->path() + QStringLiteral("/Thunar/uca.xml"), kUserUca));
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    const auto actions = ThunarActionsOf(ReadAll(Uca()));
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].second, UserAction(kUserUca));
+    QCOMPARE(Mode(Uca()) & 07777, mode_t(0600));
+    QCOMPARE(ReadAll(m_systemConfig->path() + QStringLiteral("/Thunar/uca.xml")), kUserUca);
+}
+
+void TestShellMenu::thunarFileThatCannotBeMergedStaysAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("link"); // uca.xml is a link to a file holding content
+    QTest::newRow("not well-formed") << QByteArray("<actions><action><name>x</action></actions>") << false;
+    QTest::newRow("cut short") << kUserUca.left(kUserUca.size() / 2) << false;
+    QTest::newRow("another root") << QByteArray("<?xml version=\"1.0\"?>\n<things></things>\n") << false;
+    QTest::newRow("trailing garbage") << kUserUca + "<actions/>" << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a link to the user's file") << kUserUca << true;
+}
+
+void TestShellMenu::thunarFileThatCannotBeMergedStaysAsItIs()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, link);
+
+    const QString real = m_config->path() + QStringLiteral("/dotfiles/uca.xml");
+    QVERIFY(WriteFile(link ? real : Uca(), content));
+    if (link)
+        QVERIFY(QDir().mkpath(QFileInfo(Uca()).path()) && QFile::link(real, Uca()));
+
+    for (const bool on : {true, false}) {
+        // Thunar's entry fails and says so; every other entry is done.
+        QCOMPARE(SetShellMenuEntries(kExecutable, on), 0);
+        QCOMPARE(ReadAll(link ? real : Uca()), content);
+        QCOMPARE(QFileInfo(Uca()).isSymLink(), link);
+        for (const QString& entry : kDataEntries)
+            QCOMPARE(QFileInfo::exists(Data(entry)), on);
+        QVERIFY(!IsShellMenuRegistered(kExecutable));
+    }
+}
+
+void TestShellMenu::writesReplaceFilesWhole()
+{
+    // Each file is replaced by a new one under its name (written aside, then
+    // renamed): an old version held through a second link keeps its bytes, so
+    // no reader and no crash ever sees a file half written.
+    QVERIFY(WriteFile(Uca(), kUserUca));
+    const QString held = m_config->path() + QStringLiteral("/held.xml");
+    QCOMPARE(::link(QFile::encodeName(Uca()).constData(), QFile::encodeName(held).constData()), 0);
+    const ino_t before = Inode(Uca());
+
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QCOMPARE(ReadAll(held), kUserUca);
+    QVERIFY(Inode(Uca()) != before);
+
+    const QString entry = Data(kDataEntries.first());
+    const QString entryHeld = m_data->path() + QStringLiteral("/held.desktop");
+    QCOMPARE(::link(QFile::encodeName(entry).constData(), QFile::encodeName(entryHeld).constData()), 0);
+    const QByteArray first = ReadAll(entry);
+    QCOMPARE(SetShellMenuEntries(QStringLiteral("/usr/bin/ashgrind"), true), 1);
+    QCOMPARE(ReadAll(entryHeld), first);
+    QVERIFY(ReadAll(entry) != first);
+}
+
+void TestShellMenu::blockedEntry_data()
 {
     // A folder sitting at an entry's name can be neither replaced nor unlinked.
     QTest::addColumn<bool>("on");
-    QTest::addColumn<QStringList>("blocked");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("registered");
-
-    QTest::newRow("on, folder verb blocked") << true << QStringList{kKdeFolderEntry} << 1 << false;
-    QTest::newRow("on, file verb blocked") << true << QStringList{kKdeFileEntry} << 1 << true;
-    QTest::newRow("on, Nemo file action blocked") << true << QStringList{kNemoFileEntry} << 1 << true;
-    QTest::newRow("on, both blocked") << true << QStringList{kKdeFolderEntry, kNemoFileEntry} << 0 << false;
-    QTest::newRow("off, folder verb blocked") << false << QStringList{kNemoFolderEntry} << 1 << false;
-    QTest::newRow("off, both blocked") << false << QStringList{kKdeFolderEntry, kKdeFileEntry} << 0 << false;
+    QTest::addColumn<QString>("blocked");
+    for (const bool on : {true, false}) {
+        for (const QString& entry : kDataEntries)
+            QTest::addRow("%s, %s", on ? "on" : "off", qPrintable(entry)) << on << entry;
+    }
 }
 
-void TestShellMenu::blockedVerb()
+void TestShellMenu::blockedEntry()
 {
     QFETCH(bool, on);
-    QFETCH(QStringList, blocked);
-    QFETCH(int, result);
-    QFETCH(bool, registered);
+    QFETCH(QString, blocked);
 
-    for (const QString& entry : blocked)
-        QVERIFY(!WriteFile(Entry(entry) + QStringLiteral("/inside"), "x").isEmpty());
-    QCOMPARE(SetShellMenuEntries(kExecutable, on), result);
-    QCOMPARE(IsShellMenuRegistered(), registered);
-    for (const QString& entry : blocked)
-        QCOMPARE(ReadFile(Entry(entry) + QStringLiteral("/inside")), QByteArray("x"));
-    // The verb that was not blocked is complete: both its files, or neither.
-    for (const QString& entry : kAllEntries) {
-        if (blocked.contains(entry))
-            continue;
-        const bool partnerBlocked = std::any_of(blocked.begin(), blocked.end(), [&](const QString& b) {
-            return b.contains(QLatin1String("folder")) == entry.contains(QLatin1String("folder"));
-        });
-        if (!partnerBlocked)
-            QCOMPARE(QFileInfo(Entry(entry)).isFile(), on);
+    QVERIFY(WriteFile(Data(blocked) + QStringLiteral("/inside"), "x"));
+    QCOMPARE(SetShellMenuEntries(kExecutable, on), 0);
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
+    QCOMPARE(ReadAll(Data(blocked) + QStringLiteral("/inside")), QByteArray("x"));
+    // Every other entry was done all the same.
+    for (const QString& entry : kDataEntries) {
+        if (entry != blocked)
+            QCOMPARE(QFileInfo(Data(entry)).isFile(), on);
     }
+    QCOMPARE(ThunarActionsOf(ReadAll(Uca())).size(), on ? 1 : 0);
 }
 
 void TestShellMenu::linkAtEntryNameIsNeverFollowed()
 {
-    const QString victim = m_home->path() + QStringLiteral("/victim.txt");
-    QVERIFY(!WriteFile(victim, "keep me").isEmpty());
-    const QString entry = Entry(kKdeFolderEntry);
-    QVERIFY(QDir().mkpath(QFileInfo(entry).path()));
-    QVERIFY(QFile::link(victim, entry));
+    const QString victim = m_data->path() + QStringLiteral("/victim.txt");
+    QVERIFY(WriteFile(victim, "keep me"));
+    for (const QString& entry : kDataEntries) {
+        QVERIFY(QDir().mkpath(QFileInfo(Data(entry)).path()));
+        QVERIFY(QFile::link(victim, Data(entry)));
+    }
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
 
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QCOMPARE(ReadFile(victim), QByteArray("keep me"));
-    QVERIFY(!QFileInfo(entry).isSymLink());
-    QCOMPARE(DesktopEntry::CommandFor(entry, CommandGroup(entry), kItem), (QStringList{kExecutable, kItem}));
+    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
+    for (const QString& entry : kDataEntries)
+        QVERIFY(!QFileInfo(Data(entry)).isSymLink());
+    QVERIFY(IsShellMenuRegistered(kExecutable));
 
-    QVERIFY(QFile::remove(entry));
-    QVERIFY(QFile::link(victim, entry));
-    QVERIFY(!IsShellMenuRegistered());
+    for (const QString& entry : kDataEntries) {
+        QVERIFY(QFile::remove(Data(entry)));
+        QVERIFY(QFile::link(victim, Data(entry)));
+    }
+    QVERIFY(!IsShellMenuRegistered(kExecutable));
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
-    QVERIFY(!QFileInfo(entry).isSymLink() && !QFileInfo::exists(entry));
-    QCOMPARE(ReadFile(victim), QByteArray("keep me"));
+    for (const QString& entry : kDataEntries)
+        QVERIFY(!QFileInfo(Data(entry)).isSymLink() && !QFileInfo::exists(Data(entry)));
+    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
 }
 
-void TestShellMenu::unopenableFolderEntryIsNotRegistered_data()
+void TestShellMenu::unopenableEntryIsNotRegistered_data()
 {
-    QTest::addColumn<int>("mode"); // of the folder entry, owned by the user
+    QTest::addColumn<bool>("othersEntry"); // Nemo's entry stays another user's (readable, not writable)
     QTest::addColumn<bool>("registered");
-    QTest::newRow("read and write") << 0644 << true;
-    QTest::newRow("read only") << 0444 << false;
-    QTest::newRow("no access") << 0 << false;
+    QTest::newRow("every entry the user's") << false << true;
+    QTest::newRow("an entry the user cannot change") << true << false;
 }
 
-// Root opens anything: as root, the look-up runs as another user.
-void TestShellMenu::unopenableFolderEntryIsNotRegistered()
+// The entries count only when they can be opened for reading and writing.
+// Root opens anything: the look-up runs as another user, who owns them.
+void TestShellMenu::unopenableEntryIsNotRegistered()
 {
-    QFETCH(int, mode);
+    QFETCH(bool, othersEntry);
     QFETCH(bool, registered);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    const bool root = ::geteuid() == 0;
-    if (root)
-        QVERIFY(GiveToOtherUser(QFile::encodeName(m_home->path()).constData()));
-    QVERIFY(::chmod(QFile::encodeName(Entry(kKdeFolderEntry)).constData(), mode_t(mode)) == 0);
-    const auto lookUp = [] { return IsShellMenuRegistered() ? 1 : 0; };
-    QCOMPARE(root ? RunAsOtherUser(lookUp) : lookUp(), registered ? 1 : 0);
+    QVERIFY(GiveToOtherUser(QFile::encodeName(m_data->path()).constData()));
+    QVERIFY(GiveToOtherUser(QFile::encodeName(m_config->path()).constData()));
+    if (othersEntry)
+        QCOMPARE(::chown(QFile::encodeName(Data(kDataEntries[2])).constData(), 0, 0), 0);
+    const int found = RunAsOtherUser([] { return IsShellMenuRegistered(kExecutable) ? 1 : 0; });
+    QCOMPARE(found, registered ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestShellMenu)

@@ -1,10 +1,10 @@
-// A later ashgrind, started exactly as a written file-manager entry says,
-// hands the chosen item's path to the running instance's channel.
+// A later ashgrind, started exactly as each written file-manager entry says,
+// hands the chosen items' paths to the running instance's channel, in order.
 
 #include "platform/InstanceChannel.h"
 #include "settings/ShellMenu.h"
 
-#include "DesktopEntry.h"
+#include "EntryLaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,29 +13,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using EntryLaunch::FileManager;
+Q_DECLARE_METATYPE(EntryLaunch::FileManager)
+
 class TestShellMenuLaunch : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void entryStartsAshgrindWithTheItem_data();
-    void entryStartsAshgrindWithTheItem();
+    void entryStartsAshgrindWithTheItems_data();
+    void entryStartsAshgrindWithTheItems();
 
 private:
     QTemporaryDir m_runtime; // private 0700 folder: the channel and the lock
     QTemporaryDir m_data;    // the entries
+    QTemporaryDir m_config;  // Thunar's actions
     QTemporaryDir m_files;   // the copied executable and the chosen items
     QString m_executable;
+    QString m_items;
     InstanceServer* m_server = nullptr;
     QList<QByteArray> m_received;
 };
 
 void TestShellMenuLaunch::initTestCase()
 {
-    QVERIFY(m_runtime.isValid() && m_data.isValid() && m_files.isValid());
+    QVERIFY(m_runtime.isValid() && m_data.isValid() && m_config.isValid() && m_files.isValid());
     // The started ashgrind inherits these, so it finds this process's channel.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_config.path() + QStringLiteral("/none")));
 
     // This process plays the running instance: it holds the lock and listens.
     QVERIFY(AcquireInstanceLock());
@@ -48,62 +55,58 @@ void TestShellMenuLaunch::initTestCase()
     QVERIFY(m_server->Listen());
 
     // The executable in a folder whose name needs every kind of quoting.
-    const QString folder = m_files.path() + QStringLiteral("/我的 程序 \"新\" $HOME `id` 100%");
+    const QString folder = m_files.path() + QStringLiteral("/我的 程序 \"新\" $HOME `id` 100% o'k \\");
     QVERIFY(QDir().mkpath(folder));
     m_executable = folder + QStringLiteral("/ashgrind");
     QVERIFY2(QFile::copy(QStringLiteral(ASHGRIND_EXECUTABLE), m_executable), ASHGRIND_EXECUTABLE);
     QVERIFY(QFile::setPermissions(m_executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QCOMPARE(SetShellMenuEntries(m_executable, true), 1);
-}
 
-void TestShellMenuLaunch::entryStartsAshgrindWithTheItem_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("item"); // relative to the items' folder
-    QTest::addColumn<bool>("isFolder");
-    QTest::newRow("file") << "ashgrind-shred-file.desktop"
-                          << "待 粉碎/机密 文件.txt" << false;
-    QTest::newRow("folder") << "ashgrind-shred-folder.desktop"
-                            << "待 粉碎/旧 照片" << true;
-}
-
-void TestShellMenuLaunch::entryStartsAshgrindWithTheItem()
-{
-    QFETCH(QString, entry);
-    QFETCH(QString, item);
-    QFETCH(bool, isFolder);
-
-    const QString itemPath = m_files.path() + u'/' + item;
-    if (isFolder) {
-        QVERIFY(QDir().mkpath(itemPath));
-    } else {
-        QVERIFY(QDir().mkpath(QFileInfo(itemPath).path()));
-        QFile file(itemPath);
+    // The chosen items: a file named like an option, a folder, a file whose
+    // name holds a line break.
+    m_items = m_files.path() + QStringLiteral("/待 粉碎");
+    QVERIFY(QDir().mkpath(m_items + QStringLiteral("/旧 照片")));
+    for (const QString& name : {QStringLiteral("-x"), QStringLiteral("机密 'a' \"b\" $c %F.txt"),
+                                QStringLiteral("two\nlines")}) {
+        QFile file(m_items + u'/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+}
 
-    const QString entryPath = m_data.path() + QStringLiteral("/kio/servicemenus/") + entry;
-    const auto groups = DesktopEntry::ReadGroups(entryPath);
-    QVERIFY(groups);
-    const QString action = (*groups)[QStringLiteral("Desktop Entry")][QStringLiteral("Actions")].section(u';', 0, 0);
-    const auto argv = DesktopEntry::CommandFor(entryPath, QStringLiteral("Desktop Action ") + action, itemPath);
-    QVERIFY(argv);
-    QCOMPARE(argv->size(), 2);
-    QCOMPARE(argv->first(), m_executable);
+void TestShellMenuLaunch::entryStartsAshgrindWithTheItems_data()
+{
+    QTest::addColumn<FileManager>("fm");
+    QTest::newRow("Dolphin (KF6, KF5 5.85+)") << FileManager::Dolphin;
+    QTest::newRow("Dolphin (older KF5)") << FileManager::DolphinKf5;
+    QTest::newRow("Nemo") << FileManager::Nemo;
+    QTest::newRow("Nautilus") << FileManager::Nautilus;
+    QTest::newRow("Thunar") << FileManager::Thunar;
+    QTest::newRow("Caja, PCManFM-Qt") << FileManager::SharedActions;
+}
+
+void TestShellMenuLaunch::entryStartsAshgrindWithTheItems()
+{
+    QFETCH(FileManager, fm);
+
+    const QStringList items = {QStringLiteral("-x"), QStringLiteral("旧 照片"),
+                               QStringLiteral("机密 'a' \"b\" $c %F.txt"), QStringLiteral("two\nlines")};
+    const auto launch = EntryLaunch::LaunchFor(fm, m_data.path(), m_config.path(), m_items, items);
+    QVERIFY(launch);
 
     m_received.clear();
     QProcess later;
-    later.setProgram(argv->first());
-    later.setArguments(argv->mid(1));
+    EntryLaunch::Prepare(later, *launch);
     later.setProcessChannelMode(QProcess::ForwardedChannels);
     later.start();
     QVERIFY2(later.waitForStarted(), qPrintable(later.errorString()));
     // The server answers from this thread's event loop, which QTRY keeps running.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_received.isEmpty() || later.state() == QProcess::NotRunning, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 60000);
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
-    QCOMPARE(m_received, QList<QByteArray>{QFile::encodeName(itemPath)});
+    QList<QByteArray> expected;
+    for (const QString& item : items)
+        expected.append(QFile::encodeName(m_items + u'/' + item));
+    QCOMPARE(m_received, expected);
 }
 
 QTEST_MAIN(TestShellMenuLaunch)
