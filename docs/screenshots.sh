@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the real program under Xvfb:
-#   docs/main.png      the main dialog with 200 rows, one selected, scrolled to the middle
-#   docs/options.png   the options dialog over it
-#   docs/running.png   a shred run in progress
+# Takes the README's screenshots of the real program under Xvfb, once at 100 %
+# and once on a screen scaled to 200 % (QT_SCALE_FACTOR=2, a screen twice as large):
+#   docs/main.png      docs/main-200.png      the main dialog with 200 rows, one selected, scrolled to the middle
+#   docs/options.png   docs/options-200.png   the options dialog over it
+#   docs/running.png   docs/running-200.png   a shred run in progress
 # Usage: docs/screenshots.sh [path to ashgrind]   (needs xvfb-run, xdotool, ImageMagick)
 # Only the fonts that scripts/setup installs are seen, so the pictures show what
 # a fresh install renders, whatever else this machine has.
@@ -11,8 +12,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${1:-$root/build/ashgrind}"
 out="$root/docs"
 
-if [ -z "${DISPLAY:-}" ] || [ -z "${ASHGRIND_SHOTS_INNER:-}" ]; then
-    ASHGRIND_SHOTS_INNER=1 exec xvfb-run -a -s "-screen 0 800x520x24" "$0" "$exe"
+# Each scale on its own X server, with the screen and every position in its pixels.
+if [ -z "${DISPLAY:-}" ] || [ -z "${ASHGRIND_SHOTS_SCALE:-}" ]; then
+    for scale in 1 2; do
+        ASHGRIND_SHOTS_SCALE=$scale xvfb-run -a -s "-screen 0 $((800 * scale))x$((520 * scale))x24" "$0" "$exe"
+    done
+    echo "screenshots written to $out"
+    exit 0
+fi
+scale="$ASHGRIND_SHOTS_SCALE"
+suffix=""
+if [ "$scale" != 1 ]; then
+    suffix="-${scale}00"
+    export QT_SCALE_FACTOR="$scale"
 fi
 
 work="$(mktemp -d)"
@@ -22,6 +34,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Whatever the program writes under the home folder goes to a throwaway one.
+export HOME="$work/home"
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
 FONTCONFIG_FILE="$("$root/scripts/setup-fonts-only" "$work/fontconfig")"
 export FONTCONFIG_FILE
 
@@ -34,11 +50,24 @@ wait_window() {
     return 1
 }
 
-# Crops the screen to a window, with a few pixels of the background around it.
+# Crops the screen to a window, with a few pixels of the background around it,
+# into docs/<name><suffix>.png.
 shoot() {
-    local win="$1" file="$2"
+    local win="$1" file="$out/$2$suffix.png" m=$((8 * scale))
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    import -window root -crop "$((WIDTH + 16))x$((HEIGHT + 16))+$((X - 8))+$((Y - 8))" +repage "$file"
+    import -window root -crop "$((WIDTH + 2 * m))x$((HEIGHT + 2 * m))+$((X - m))+$((Y - m))" +repage "$file"
+}
+
+# A signature of the pixels in x, y, w, h of the window (100 % units).
+signature() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "$(($4 * scale))x$(($5 * scale))+$((X + $2 * scale))+$((Y + $3 * scale))" +repage "$work/area.png"
+    identify -format '%#' "$work/area.png"
+}
+
+# Moves the pointer to x, y of the window, in the dialog's own (100 %) units.
+point() {
+    xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale))
 }
 
 start() {
@@ -58,18 +87,23 @@ start list "$docs"
 main="$(wait_window '文件粉碎器')"
 sleep 0.5
 # Drag the vertical thumb (x 434, from y 141) to the bar's middle, then select a row.
-xdotool mousemove --window "$main" 434 141 mousedown 1 mousemove --window "$main" 434 196 mouseup 1
+point "$main" 434 141
+xdotool mousedown 1
+point "$main" 434 196
+xdotool mouseup 1
 sleep 0.3
-xdotool mousemove --window "$main" 200 205 click 1
-xdotool mousemove --window "$main" 300 360
+point "$main" 200 205
+xdotool click 1
+point "$main" 300 360
 sleep 0.5
-shoot "$main" "$out/main.png"
+shoot "$main" main
 
 # 擦写设置 opens the options dialog.
-xdotool mousemove --window "$main" 492 121 click 1
+point "$main" 492 121
+xdotool click 1
 options="$(wait_window '擦写设置')"
 sleep 0.5
-shoot "$main" "$out/options.png"
+shoot "$main" options
 xdotool key Escape
 kill "${pids[-1]}"
 
@@ -82,9 +116,16 @@ done
 start run "$big"
 main="$(wait_window '文件粉碎器')"
 sleep 0.5
-xdotool mousemove --window "$main" 492 295 click 1
+# The progress bar and the line above it, before the run.
+before="$(signature "$main" 30 330 420 30)"
+point "$main" 492 295
+xdotool click 1
 wait_window '操作确认' >/dev/null
 xdotool key Return
-sleep 1.2
-shoot "$main" "$out/running.png"
-echo "screenshots written to $out"
+# Shot once the run shows progress, however fast the disk is.
+for _ in $(seq 1 100); do
+    sleep 0.2
+    [ "$(signature "$main" 30 330 420 30)" != "$before" ] && break
+done
+sleep 0.8
+shoot "$main" running

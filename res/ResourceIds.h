@@ -40,8 +40,9 @@ enum ResourceId : unsigned
 constexpr int kButtonCursorHotX = 6;
 constexpr int kButtonCursorHotY = 1;
 
-// Icon 128 comes in these sizes, as ":/res/128-<size>.png".
-constexpr int kIconSizes[] = {16, 32, 48, 64};
+// Icon 128 comes in these sizes, as ":/res/128-<size>.png". The icon theme also
+// gets it at 128 and 256 px and as an SVG, which are not compiled in.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64};
 
 // Path of a compiled-in resource of the given type: "GIF" pictures, "BMP"
 // bitmaps (the list-state, button, header and scroll-bar pieces), "ICON" (the

@@ -24,16 +24,9 @@
 CBitmapDialog::CBitmapDialog(unsigned /*templateId*/, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_crTransparent(SkinPalette::kWindowShapeKey)
 {
-    // The skin's text colours, whatever the desktop's: the controls made
-    // after this take them on. Disabled controls keep the style's greys.
-    QPalette colours = palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::WindowText, QColor::fromRgb(SkinPalette::kLabelText));
-        colours.setColor(group, QPalette::Text, QColor::fromRgb(SkinPalette::kEditText));
-        colours.setColor(group, QPalette::Base, QColor::fromRgb(SkinPalette::kEditBackground));
-        colours.setColor(group, QPalette::ButtonText, QColor::fromRgb(SkinPalette::kButtonText));
-    }
-    setPalette(colours);
+    // The skin's colours, whatever the desktop's: the controls made after
+    // this take them on, and every role is set, so none follows the desktop.
+    setPalette(SkinPalette::Colours());
 }
 
 CBitmapDialog::~CBitmapDialog()
@@ -227,11 +220,11 @@ void CBitmapDialog::paintEvent(QPaintEvent*)
     // Without a picture Qt has already filled the window with its palette.
     QPainter painter(this);
     const QRect client = ClientRect();
-    if (m_pBackground && !m_pBackground->Pixmap().isNull()) {
-        const QPixmap& picture = m_pBackground->Pixmap();
-        painter.drawPixmap(
-            client.topLeft(), picture,
-            QRect(0, 0, std::min(picture.width(), client.width()), std::min(picture.height(), client.height())));
+    if (m_pBackground && !m_pBackground->Picture().IsNull()) {
+        const ScaledPicture& picture = m_pBackground->Picture();
+        const QSize size = picture.Size();
+        picture.Draw(painter, client.topLeft(),
+                     QRect(0, 0, std::min(size.width(), client.width()), std::min(size.height(), client.height())));
     }
     if (m_frameWidth > 0) {
         for (const QRect& r : QRegion(rect()).xored(QRegion(client)))

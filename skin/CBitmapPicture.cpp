@@ -37,7 +37,8 @@ void CBitmapPicture::Release()
 {
     m_picture = QImage();
     m_image = QImage();
-    m_pixmap = QPixmap();
+    m_path.clear();
+    m_scaled = ScaledPicture();
 }
 
 bool CBitmapPicture::Load(unsigned id, const QString& type)
@@ -49,7 +50,7 @@ bool CBitmapPicture::Load(unsigned id, const QString& type)
         if (bitmap.isNull())
             return false;
         m_image = bitmap.convertToFormat(QImage::Format_RGB32);
-        m_pixmap = QPixmap::fromImage(m_image);
+        m_scaled = ScaledPicture::Load(ResourcePath(id, type));
         return !m_image.isNull();
     }
 
@@ -71,6 +72,7 @@ bool CBitmapPicture::Load(unsigned id, const QString& type)
 
     if (!LoadFromBuffer(reinterpret_cast<const uchar*>(bytes.constData()), int(bytes.size())) || !HasDecodedPicture())
         return false;
+    m_path = path;
     return ConvertToBitmap();
 }
 
@@ -92,6 +94,8 @@ bool CBitmapPicture::ConvertToBitmap()
         ShowError(kNoMemory);
         return false;
     }
-    m_pixmap = QPixmap::fromImage(m_image);
+    // The twice-size artwork is optional: without it the picture is scaled.
+    const QImage twice = m_path.isEmpty() ? QImage() : QImage(ScaledPicture::TwiceSizePath(m_path));
+    m_scaled = ScaledPicture(m_image, twice.isNull() ? twice : twice.convertToFormat(QImage::Format_RGB32));
     return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "skin/ScaledPicture.h"
+
 #include <QImage>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 
 // A picture resource decoded into an image that can be read pixel by pixel
-// (always Format_RGB32) and a pixmap for painting it.
+// (always Format_RGB32), and the picture for painting it at any scale (with
+// its twice-size artwork, when the resources have one).
 class CBitmapPicture
 {
 public:
@@ -23,7 +25,7 @@ public:
     bool IsLoaded() const { return !m_image.isNull(); }
     bool HasDecodedPicture() const { return !m_picture.isNull(); }
     const QImage& Image() const { return m_image; }
-    const QPixmap& Pixmap() const { return m_pixmap; }
+    const ScaledPicture& Picture() const { return m_scaled; }
     QSize Size() const { return m_image.size(); }
 
 private:
@@ -31,5 +33,6 @@ private:
 
     QImage m_picture; // decoded picture, held only until ConvertToBitmap
     QImage m_image;
-    QPixmap m_pixmap;
+    QString m_path; // of the picture file, for its twice-size sibling
+    ScaledPicture m_scaled;
 };

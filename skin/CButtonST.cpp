@@ -1,9 +1,11 @@
 #include "skin/CButtonST.h"
 
+#include "platform/gui/PictureCursor.h"
 #include "res/ResourceIds.h"
 
-#include <QBitmap>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -15,17 +17,16 @@ namespace {
 constexpr int kSpacing = 4;
 // Room around a caption without a picture.
 const QSize kTextPadding(12, 8);
+// The focus frame lies this far inside the picture (inside its outline), or
+// inside the edge of a button without one.
+constexpr int kPictureFocusInset = 2;
+constexpr int kTextFocusInset = 1;
 
-// The bitmap resource with every pixel of the transparent colour left out.
-QPixmap MaskedPicture(unsigned id, const QColor& transparent)
+// The bitmap resource, at both sizes, with every pixel of the transparent
+// colour left out.
+ScaledPicture MaskedPicture(unsigned id, const QColor& transparent)
 {
-    const QImage image = QImage(ResourcePath(id, QStringLiteral("BMP"))).convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        return QPixmap();
-    QPixmap picture = QPixmap::fromImage(image);
-    // MaskInColor makes the matching pixels the bitmap's clear ones.
-    picture.setMask(QBitmap::fromImage(image.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
-    return picture;
+    return ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), transparent.rgb());
 }
 
 } // namespace
@@ -62,11 +63,13 @@ void CButtonST::SetBitmaps(unsigned idIn, const QColor& transparentIn, unsigned 
 
 void CButtonST::SetBtnCursor(unsigned cursorId, bool repaint)
 {
-    const QPixmap shape(ResourcePath(cursorId, QStringLiteral("CURSOR")));
+    const QString path = ResourcePath(cursorId, QStringLiteral("CURSOR"));
+    const QPixmap shape(path);
     if (shape.isNull())
         unsetCursor();
     else
-        setCursor(QCursor(shape, kButtonCursorHotX, kButtonCursorHotY));
+        setCursor(PictureCursor(shape, QPixmap(ScaledPicture::TwiceSizePath(path)),
+                                QPoint(kButtonCursorHotX, kButtonCursorHotY), devicePixelRatioF()));
     if (repaint)
         update();
 }
@@ -111,7 +114,7 @@ void CButtonST::SetFlat(bool flat, bool repaint)
 
 QSize CButtonST::sizeHint() const
 {
-    const QSize picture = m_pictureOut.size().expandedTo(m_pictureIn.size());
+    const QSize picture = m_pictureOut.Size().expandedTo(m_pictureIn.Size());
     if (!picture.isEmpty())
         return picture;
     return fontMetrics().size(Qt::TextSingleLine, text()) + kTextPadding;
@@ -136,6 +139,26 @@ void CButtonST::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void CButtonST::focusInEvent(QFocusEvent* event)
+{
+    m_focusMarker.FocusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void CButtonST::keyPressEvent(QKeyEvent* event)
+{
+    m_focusMarker.KeyPressed();
+    update();
+    // Enter presses the focused button, as Space does (QAbstractButton).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void CButtonST::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -147,22 +170,26 @@ void CButtonST::paintEvent(QPaintEvent*)
     if (!m_transparent)
         painter.fillRect(rect(), m_colors[bkIndex]);
 
-    const QPixmap& picture = hot && !m_pictureIn.isNull() ? m_pictureIn : m_pictureOut;
+    const ScaledPicture& picture = hot && !m_pictureIn.IsNull() ? m_pictureIn : m_pictureOut;
     QRect textRect = rect();
-    if (!picture.isNull()) {
+    QRect focusFrame = rect().adjusted(kTextFocusInset, kTextFocusInset, -kTextFocusInset, -kTextFocusInset);
+    if (!picture.IsNull()) {
+        const QSize size = picture.Size();
         QPoint at;
         if (m_align == ST_ALIGN_OVERLAP) {
             at = QPoint(0, 0);
         } else if (text().isEmpty()) {
-            at = QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+            at = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
         } else {
-            at = QPoint(0, (height() - picture.height()) / 2);
-            textRect.setLeft(picture.width() + kSpacing);
+            at = QPoint(0, (height() - size.height()) / 2);
+            textRect.setLeft(size.width() + kSpacing);
         }
         if (!isEnabled())
             painter.setOpacity(0.5);
-        painter.drawPixmap(at, picture);
+        picture.Draw(painter, at);
         painter.setOpacity(1.0);
+        focusFrame = QRect(at, size)
+                         .adjusted(kPictureFocusInset, kPictureFocusInset, -kPictureFocusInset, -kPictureFocusInset);
     }
 
     if (!text().isEmpty()) {
@@ -175,4 +202,7 @@ void CButtonST::paintEvent(QPaintEvent*)
 
     if (m_drawBorder && (!m_flat || hot))
         qDrawShadeRect(&painter, rect(), palette(), isDown(), 1);
+
+    if (m_focusMarker.Shown(*this))
+        FocusMarker::Draw(painter, focusFrame & rect());
 }

@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QCursor>
-#include <QPixmap>
+#include "skin/FocusMarker.h"
+#include "skin/ScaledPicture.h"
 
 // A picture push button: one picture while the pointer is over it or it is
 // pressed, another otherwise, each with a transparent colour; optional
 // transparent drawing over the parent, colours by index, its own cursor, and
-// the caption drawn over the picture.
+// the caption drawn over the picture. Enter and Space press it; focus from
+// the keyboard shows a dotted frame inside its face.
 class CButtonST : public QAbstractButton
 {
     Q_OBJECT
@@ -47,17 +49,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Init();
     bool IsHot() const;
 
-    QPixmap m_pictureIn;
-    QPixmap m_pictureOut;
+    ScaledPicture m_pictureIn;
+    ScaledPicture m_pictureOut;
     QColor m_colors[BTNST_MAX_COLORS];
     Align m_align = ST_ALIGN_HORIZ;
     bool m_drawBorder = true;
     bool m_transparent = false;
     bool m_flat = true;
     bool m_pointerOver = false;
+    FocusMarker m_focusMarker;
 };

@@ -214,10 +214,11 @@ QRgb CCylinderProgressCtrlST::ShadeColor(QRgb color, int shadeIndex)
 int CCylinderProgressCtrlST::OnDrawBackground(QPainter* graphics, const QRectF& /*whole*/)
 {
     const QPaintDevice* device = graphics->device();
+    const qreal ratio = device->devicePixelRatioF();
     graphics->save();
     graphics->resetTransform();
     graphics->setCompositionMode(QPainter::CompositionMode_Source);
-    graphics->fillRect(QRect(0, 0, device->width(), device->height()), argb(m_clrBackground));
+    graphics->fillRect(QRectF(0, 0, device->width() / ratio, device->height() / ratio), argb(m_clrBackground));
     graphics->restore();
     return 0;
 }
@@ -266,7 +267,12 @@ void CCylinderProgressCtrlST::paintEvent(QPaintEvent* /*event*/)
         return;
     const bool horizontal = orientation() != Qt::Vertical;
 
-    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
+    // Drawn at the screen's own pixels: a scaled display gets a sharp
+    // cylinder and text, not a small picture stretched.
+    const qreal ratio = devicePixelRatioF();
+    QImage image(std::max(1, int(std::ceil(W * ratio))), std::max(1, int(std::ceil(H * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter graphics(&image);
     graphics.setRenderHint(QPainter::Antialiasing, true);

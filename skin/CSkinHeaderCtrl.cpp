@@ -18,18 +18,19 @@ constexpr int kMaxPieceHeight = 16; // pieces are copied at most this high
 constexpr int kMaxCaption = 255;
 
 // Copies a piece, or its first `columns` columns, at (x, y).
-void DrawPiece(QPainter& painter, int x, int y, const QPixmap& piece, int columns = -1)
+void DrawPiece(QPainter& painter, int x, int y, const ScaledPicture& piece, int columns = -1)
 {
-    const int width = columns < 0 ? piece.width() : std::min(columns, piece.width());
-    painter.drawPixmap(QPoint(x, y), piece, QRect(0, 0, width, std::min(piece.height(), kMaxPieceHeight)));
+    const QSize size = piece.Size();
+    const int width = columns < 0 ? size.width() : std::min(columns, size.width());
+    piece.Draw(painter, QPoint(x, y), QRect(0, 0, width, std::min(size.height(), kMaxPieceHeight)));
 }
 
 // The 1-px middle piece in every column from x to end (exclusive), at the top.
 void TileMiddle(QPainter& painter, int x, int end)
 {
-    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
+    const ScaledPicture& middle = SkinPiece(IDB_HEADER_MIDDLE);
     if (end > x)
-        painter.drawTiledPixmap(QRect(x, 0, end - x, std::min(middle.height(), kMaxPieceHeight)), middle);
+        middle.DrawTiled(painter, QRect(x, 0, end - x, std::min(middle.Size().height(), kMaxPieceHeight)));
 }
 
 } // namespace
@@ -75,18 +76,18 @@ void CSkinHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int log
 
 void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost) const
 {
-    const QPixmap middle = LoadSkinPiece(IDB_HEADER_MIDDLE);
+    const ScaledPicture& middle = SkinPiece(IDB_HEADER_MIDDLE);
     const int left = r.left();
     const int right = r.left() + r.width(); // exclusive
 
     // The leftmost column, wherever it came from, gets the left end piece.
     if (leftmost)
-        DrawPiece(painter, left, r.top(), LoadSkinPiece(IDB_HEADER_LEFT));
+        DrawPiece(painter, left, r.top(), SkinPiece(IDB_HEADER_LEFT));
     else
         DrawPiece(painter, left + 1, r.top(), middle, 1);
     TileMiddle(painter, left + 2, right - 2);
     // The right end piece doubles as the separator from the next column.
-    DrawPiece(painter, right - 2, 0, LoadSkinPiece(IDB_HEADER_RIGHT));
+    DrawPiece(painter, right - 2, 0, SkinPiece(IDB_HEADER_RIGHT));
 
     const QString caption =
         model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(kMaxCaption)

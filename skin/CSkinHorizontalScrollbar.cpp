@@ -37,6 +37,8 @@ CSkinHorizontalScrollbar::CSkinHorizontalScrollbar(QWidget* parent) : QWidget(pa
 {
     // The whole bar is drawn on every paint; nothing below needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Pointer-only: the list scrolls from the keyboard itself.
+    setAccessibleName(QStringLiteral("水平滚动条"));
 }
 
 void CSkinHorizontalScrollbar::SyncThumbToList()
@@ -80,11 +82,11 @@ void CSkinHorizontalScrollbar::paintEvent(QPaintEvent*)
     const int n = width();
     QPainter painter(this);
     painter.fillRect(rect(), kFill);
-    painter.drawPixmap(0, 0, LoadSkinPiece(IDB_HSCROLL_LEFT));
+    SkinPiece(IDB_HSCROLL_LEFT).Draw(painter, QPoint(0, 0));
     if (n > kArrowLength)
-        painter.drawTiledPixmap(QRect(kArrowLength, 0, n - kArrowLength, kThickness), LoadSkinPiece(IDB_HSCROLL_TRACK));
-    painter.drawPixmap(n - kArrowLength, 0, LoadSkinPiece(IDB_HSCROLL_RIGHT));
-    painter.drawPixmap(m_nThumbPos, 0, LoadSkinPiece(IDB_HSCROLL_THUMB));
+        SkinPiece(IDB_HSCROLL_TRACK).DrawTiled(painter, QRect(kArrowLength, 0, n - kArrowLength, kThickness));
+    SkinPiece(IDB_HSCROLL_RIGHT).Draw(painter, QPoint(n - kArrowLength, 0));
+    SkinPiece(IDB_HSCROLL_THUMB).Draw(painter, QPoint(m_nThumbPos, 0));
 }
 
 bool CSkinHorizontalScrollbar::OnThumb(QPoint p) const

@@ -37,6 +37,8 @@ CSkinVerticleScrollbar::CSkinVerticleScrollbar(QWidget* parent) : QWidget(parent
 {
     // The whole bar is drawn on every paint; nothing below needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Pointer-only: the list scrolls from the keyboard itself.
+    setAccessibleName(QStringLiteral("垂直滚动条"));
 }
 
 void CSkinVerticleScrollbar::SyncThumbToList()
@@ -78,15 +80,14 @@ void CSkinVerticleScrollbar::paintEvent(QPaintEvent*)
     const int n = height();
     QPainter painter(this);
     painter.fillRect(rect(), kFill);
-    painter.drawPixmap(0, 0, LoadSkinPiece(IDB_VSCROLL_TOPCAP));
-    painter.drawPixmap(0, kCapLength, LoadSkinPiece(IDB_VSCROLL_UP));
+    SkinPiece(IDB_VSCROLL_TOPCAP).Draw(painter, QPoint(0, 0));
+    SkinPiece(IDB_VSCROLL_UP).Draw(painter, QPoint(0, kCapLength));
     const int trackTop = kCapLength + kArrowLength;
     if (n > trackTop)
-        painter.drawTiledPixmap(QRect(0, trackTop, kThickness, n - trackTop), LoadSkinPiece(IDB_VSCROLL_TRACK));
-    painter.drawPixmap(0, n - kCapLength - kArrowLength, LoadSkinPiece(IDB_VSCROLL_DOWN));
-    painter.drawPixmap(QPoint(1, n - kCapLength), LoadSkinPiece(IDB_VSCROLL_CORNER),
-                       QRect(0, 0, kCapLength, kCapLength));
-    painter.drawPixmap(0, m_nThumbPos, LoadSkinPiece(IDB_VSCROLL_THUMB));
+        SkinPiece(IDB_VSCROLL_TRACK).DrawTiled(painter, QRect(0, trackTop, kThickness, n - trackTop));
+    SkinPiece(IDB_VSCROLL_DOWN).Draw(painter, QPoint(0, n - kCapLength - kArrowLength));
+    SkinPiece(IDB_VSCROLL_CORNER).Draw(painter, QPoint(1, n - kCapLength), QRect(0, 0, kCapLength, kCapLength));
+    SkinPiece(IDB_VSCROLL_THUMB).Draw(painter, QPoint(0, m_nThumbPos));
 }
 
 bool CSkinVerticleScrollbar::OnThumb(QPoint p) const

@@ -5,12 +5,12 @@
 #include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
+#include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
 #include "skin/SkinPalette.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -26,14 +26,20 @@ namespace {
 // Width of a sunken client edge.
 constexpr int kClientEdge = 2;
 
-// A 16 x 16 row picture whose black pixels are see-through.
-QPixmap LoadRowImage(unsigned id)
+// A 16 x 16 row picture whose black pixels are see-through, with its
+// twice-size artwork for scaled screens; a selected row shows it untinted.
+QIcon LoadRowImage(unsigned id)
 {
-    QPixmap picture(ResourcePath(id, QStringLiteral("BMP")));
-    if (!picture.isNull())
-        picture.setMask(
-            QBitmap::fromImage(picture.toImage().createMaskFromColor(SkinPalette::kRowImageKey, Qt::MaskInColor)));
-    return picture;
+    const ScaledPicture picture = ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), SkinPalette::kRowImageKey);
+    QIcon icon;
+    if (picture.IsNull())
+        return icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap pixmap = picture.ForRatio(ratio);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
+    return icon;
 }
 
 } // namespace
@@ -43,8 +49,16 @@ CAshgrindDlg::CAshgrindDlg(QWidget* parent)
       m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
       m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
-    for (int size : kIconSizes)
-        m_hIcon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size), QSize(size, size));
+    for (int size : kIconSizes) {
+        const QString path = QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size);
+        m_hIcon.addFile(path, QSize(size, size));
+        // The larger sizes' twice-size artwork, for scaled screens.
+        QPixmap twice(ScaledPicture::TwiceSizePath(path));
+        if (!twice.isNull()) {
+            twice.setDevicePixelRatio(2.0);
+            m_hIcon.addPixmap(twice);
+        }
+    }
     m_commandButtons = {&m_btnSettings, &m_btnAddFiles, &m_btnAddFolder, &m_btnClear, &m_btnStart, &m_btnExit};
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.
@@ -97,6 +111,17 @@ void CAshgrindDlg::CreateControls()
     m_btnSelectNone.setText(QStringLiteral("全不选"));
     m_linkFeedback.setText(QStringLiteral(ASHGRIND_FEEDBACK_URL));
     m_statusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // For screen readers: the captions name the text buttons; the rest are
+    // named here, and each label names the control it stands beside.
+    m_listFiles.setAccessibleName(kListName);
+    m_listFiles.setAccessibleDescription(kListHint);
+    listLabel->setBuddy(&m_listFiles);
+    m_linkFeedback.setAccessibleName(kFeedbackName);
+    feedbackLabel->setBuddy(&m_linkFeedback);
+    m_btnMinimize.setAccessibleName(kMinimizeName);
+    m_btnClose.setAccessibleName(kCloseName);
+    m_progress.setAccessibleName(kProgressName);
     // The progress bar's sunken client edge: the bar draws inside it, and the
     // edge itself is never drawn, so the picture shows there.
     m_progress.setContentsMargins(kClientEdge, kClientEdge, kClientEdge, kClientEdge);

@@ -111,7 +111,7 @@ private:
     CSkinListCtrl m_listFiles;
     CCylinderProgressCtrlST m_progress;
     QIcon m_hIcon;
-    QPixmap m_imageList[2];
+    QIcon m_imageList[2]; // at both sizes
     QList<QByteArray> m_strStartPath;
     int m_bShredding = 0;
     int m_bStop = 0;

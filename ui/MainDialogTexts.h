@@ -12,6 +12,14 @@ inline const QString kColumnSize = QStringLiteral("大小(KB)");
 inline const QString kColumnDir = QStringLiteral("     所在目录");
 inline const QString kProgressTip = QStringLiteral("粉碎进度");
 
+// What screen readers announce for the controls without a caption of their own.
+inline const QString kListName = QStringLiteral("待粉碎文件列表");
+inline const QString kListHint = QStringLiteral("您可以把待粉碎的文件或文件夹拖入此列表中");
+inline const QString kFeedbackName = QStringLiteral("错误反馈");
+inline const QString kMinimizeName = QStringLiteral("最小化");
+inline const QString kCloseName = QStringLiteral("关闭");
+inline const QString kProgressName = kProgressTip;
+
 inline const QString kFileCount = QStringLiteral("当前待粉碎文件数: %1");
 inline const QString kRecordCount = QStringLiteral("当前待操作记录数: %1");
 inline const QString kFileFilter = QStringLiteral("All Files(*.*) (*)");

@@ -1,5 +1,9 @@
 // Draws every picture of the skin as a PNG into the folder given on the command
-// line. res/generate turns the backgrounds into GIFs and the bitmaps into BMPs.
+// line, once at its own size and once at twice that ("<name>@2x") for screens
+// scaled to 200 % and, scaled down smoothly, to the steps between; the
+// application icon also at the sizes launchers and software centres use and as
+// an SVG. res/generate turns the backgrounds into GIFs and the bitmaps into BMPs.
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -9,6 +13,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +65,17 @@ QRgb titleColour(int y)
     if (y < 15)
         return mix(QColor(243, 246, 252), QColor(228, 235, 247), y / 14.0).rgb();
     return mix(QColor(215, 225, 242), QColor(199, 212, 236), (y - 15) / 14.0).rgb();
+}
+
+// Pixel art at twice its size: every pixel becomes a 2 x 2 block, so its
+// colours, keys included, stay exact.
+QImage doubled(const QImage& src)
+{
+    QImage out(src.width() * 2, src.height() * 2, src.format());
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, src.pixel(x / 2, y / 2));
+    return out;
 }
 
 QImage newArt(int w, int h)
@@ -207,6 +225,27 @@ QImage makeIcon(int size)
     QPainter p(&img);
     paintIcon(p, size);
     return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon as vector text, drawn by the same code as the bitmaps on the grid of
+// the largest one, so at that size it renders as that bitmap. QSvgGenerator
+// gives the size in millimetres; the icon theme wants plain pixels.
+QByteArray makeIconSvg(int size)
+{
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(size, size));
+    svg.setViewBox(QRect(0, 0, size, size));
+    svg.setTitle(QStringLiteral("Ashgrind"));
+    svg.setDescription(QStringLiteral("A sheet of paper going into a shredder"));
+    QPainter p(&svg);
+    paintIcon(p, size);
+    p.end();
+    QString text = QString::fromUtf8(buffer.data());
+    const QString pixels = QStringLiteral("\\1=\"%1\"").arg(size);
+    text.replace(QRegularExpression(QStringLiteral(R"(\b(width|height)="[0-9.]+mm")")), pixels);
+    return text.toUtf8();
 }
 
 // --- cursor ----------------------------------------------------------------
@@ -377,10 +416,11 @@ QImage makeRowImage(bool shredded)
 
 // 25 x 15 title-bar button; it hangs in the title strip, one row below the
 // window's outline, and its soft edges are mixed with the strip behind it.
-QImage makeTitleButton(bool close, bool hot)
+QImage makeTitleButton(bool close, bool hot, int scale)
 {
-    QImage art = newArt(25, 15);
+    QImage art = newArt(25 * scale, 15 * scale);
     QPainter p(&art);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QColor top(247, 249, 253), bottom(216, 226, 242), frame(146, 164, 198), glyph(58, 80, 122);
     if (hot && close) {
@@ -414,15 +454,16 @@ QImage makeTitleButton(bool close, bool hot)
     }
     p.end();
     return flatten(
-        art, [](int, int y) { return titleColour(y); }, kMagenta);
+        art, [scale](int, int y) { return titleColour(y / scale); }, kMagenta);
 }
 
 // 79 x 24 command button face; the caption is drawn over it in dark text, so
 // the face stays light. It sits on the white panel, which is also its key.
-QImage makeCommandButton(bool hot)
+QImage makeCommandButton(bool hot, int scale)
 {
-    QImage art = newArt(79, 24);
+    QImage art = newArt(79 * scale, 24 * scale);
     QPainter p(&art);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient face(0, 0, 0, 24);
     if (hot) {
@@ -574,7 +615,7 @@ QString captionFamily()
 
 // Title strip, light band and, for a window without a border of its own, its
 // outline: what both windows have in common.
-void paintFrame(QPainter& p, int w, int h, const QString& caption, bool outline)
+void paintFrame(QPainter& p, int w, int h, const QString& caption, bool outline, int scale)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int y = 0; y < kTitleHeight; ++y)
@@ -587,9 +628,11 @@ void paintFrame(QPainter& p, int w, int h, const QString& caption, bool outline)
     // A white hairline under the separator lifts the band off the title.
     p.fillRect(QRect(0, kTitleHeight + 1, w, 1), QColor(250, 252, 255));
 
+    // The icon as drawn for its size on the screen's pixels, not enlarged.
     p.save();
     p.translate(8, 3);
-    paintIcon(p, 24);
+    p.scale(1.0 / scale, 1.0 / scale);
+    paintIcon(p, 24 * scale);
     p.restore();
 
     QFont font(captionFamily());
@@ -626,11 +669,12 @@ void paintPanel(QPainter& p, const QRectF& r)
     p.restore();
 }
 
-QImage makeMainBackground()
+QImage makeMainBackground(int scale)
 {
-    QImage img(548, 371, QImage::Format_RGB32);
+    QImage img(548 * scale, 371 * scale, QImage::Format_RGB32);
     QPainter p(&img);
-    paintFrame(p, 548, 371, QStringLiteral("文件粉碎器"), true);
+    p.scale(scale, scale);
+    paintFrame(p, 548, 371, QStringLiteral("文件粉碎器"), true, scale);
     // Holds the list (20,93 408x207) with its bars, the progress bar and the
     // column of command buttons at x 452.
     paintPanel(p, QRectF(8.5, 84.5, 531, 277));
@@ -640,17 +684,28 @@ QImage makeMainBackground()
     return img;
 }
 
-QImage makeOptionsBackground()
+QImage makeOptionsBackground(int scale)
 {
-    QImage img(296, 193, QImage::Format_RGB32);
+    QImage img(296 * scale, 193 * scale, QImage::Format_RGB32);
     QPainter p(&img);
+    p.scale(scale, scale);
     // The dialog's one-pixel border frames this picture.
-    paintFrame(p, 296, 192, QStringLiteral("擦写设置"), false);
+    paintFrame(p, 296, 192, QStringLiteral("擦写设置"), false, scale);
     paintPanel(p, QRectF(6.5, 37.5, 282, 147));
     // The bottom row is cut out of the window shape.
     p.fillRect(QRect(0, 192, 296, 1), QColor(0, 0, 0));
     p.end();
     return img;
+}
+
+bool saveText(const QByteArray& text, const QDir& dir, const QString& name)
+{
+    QSaveFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
 }
 
 bool save(const QImage& img, const QDir& dir, const QString& name)
@@ -684,12 +739,15 @@ int main(int argc, char** argv)
         QImage image;
     };
     const Item items[] = {
-        {"139", makeMainBackground()},
-        {"170", makeOptionsBackground()},
+        {"139", makeMainBackground(1)},
+        {"170", makeOptionsBackground(1)},
         {"128-16", makeIcon(16)},
+        {"128-24", makeIcon(24)},
         {"128-32", makeIcon(32)},
         {"128-48", makeIcon(48)},
         {"128-64", makeIcon(64)},
+        {"128-128", makeIcon(128)},
+        {"128-256", makeIcon(256)},
         {"131", makeCursor()},
         {"132", makeRowImage(false)},
         {"133", makeRowImage(true)},
@@ -706,15 +764,42 @@ int main(int argc, char** argv)
         {"154", verticalThumb()},
         {"155", verticalBlock(12, 11)},
         {"156", verticalArrow(true)},
-        {"161", makeTitleButton(false, true)},
-        {"162", makeTitleButton(false, false)},
-        {"163", makeTitleButton(true, true)},
-        {"164", makeTitleButton(true, false)},
-        {"168", makeCommandButton(false)},
-        {"169", makeCommandButton(true)},
+        {"161", makeTitleButton(false, true, 1)},
+        {"162", makeTitleButton(false, false, 1)},
+        {"163", makeTitleButton(true, true, 1)},
+        {"164", makeTitleButton(true, false, 1)},
+        {"168", makeCommandButton(false, 1)},
+        {"169", makeCommandButton(true, 1)},
+    };
+    // Twice the size: drawn again where the art is drawn (backgrounds, icon,
+    // buttons), doubled where it is pixel art (cursor, row images, header and
+    // scroll-bar pieces). The 16, 24 and 32 px icons have their 2x among the
+    // sizes; the 128 and 256 px ones are for the icon theme only.
+    const Item twice[] = {
+        {"139@2x", makeMainBackground(2)},
+        {"170@2x", makeOptionsBackground(2)},
+        {"128-48@2x", makeIcon(96)},
+        {"128-64@2x", makeIcon(128)},
+        {"161@2x", makeTitleButton(false, true, 2)},
+        {"162@2x", makeTitleButton(false, false, 2)},
+        {"163@2x", makeTitleButton(true, true, 2)},
+        {"164@2x", makeTitleButton(true, false, 2)},
+        {"168@2x", makeCommandButton(false, 2)},
+        {"169@2x", makeCommandButton(true, 2)},
     };
     bool ok = true;
-    for (const Item& item : items)
+    for (const Item& item : items) {
         ok = save(item.image, out, QString::fromLatin1(item.name)) && ok;
+        const QString name = QString::fromLatin1(item.name);
+        const bool drawnAgain = std::any_of(std::begin(twice), std::end(twice), [&](const Item& t) {
+            return QString::fromLatin1(t.name) == name + QStringLiteral("@2x");
+        });
+        const bool hasSizes = name.startsWith(QStringLiteral("128-"));
+        if (!drawnAgain && !hasSizes)
+            ok = save(doubled(item.image), out, name + QStringLiteral("@2x")) && ok;
+    }
+    for (const Item& item : twice)
+        ok = save(item.image, out, QString::fromLatin1(item.name)) && ok;
+    ok = saveText(makeIconSvg(256), out, QStringLiteral("128.svg")) && ok;
     return ok ? 0 : 1;
 }

@@ -24,6 +24,12 @@ const QString kNotANumber = QStringLiteral("请输入一个正整数。");
 const QString kOutOfRange = QStringLiteral("请输入一个在 %1 和 %2 之间的整数。");
 const QString kSaved = QStringLiteral("保存设置成功!");
 const QString kSavedCaption = QStringLiteral("操作提示");
+// What screen readers announce: the count's label, the captions without
+// their spacing, the title-bar button's action.
+const QString kPassCountName = QStringLiteral("擦写覆盖次数");
+const QString kSaveName = QStringLiteral("保存");
+const QString kCancelName = QStringLiteral("取消");
+const QString kCloseName = QStringLiteral("关闭");
 
 // Only this many characters of the edit are read, as by a 64-unit buffer.
 constexpr int kMaxReadUnits = 63;
@@ -154,6 +160,13 @@ void COptionDlg::CreateControls()
     });
     m_editPassCount->installEventFilter(this);
 
+    m_labelPassCount->setBuddy(m_editPassCount);
+    m_editPassCount->setAccessibleName(kPassCountName);
+    m_spinPassCount->setAccessibleName(kPassCountName);
+    m_btnSave.setAccessibleName(kSaveName);
+    m_btnCancel.setAccessibleName(kCancelName);
+    m_btnClose.setAccessibleName(kCloseName);
+
     connect(&m_btnSave, &QAbstractButton::clicked, this, &COptionDlg::OnSave);
     connect(&m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(&m_btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -249,13 +262,11 @@ void COptionDlg::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        // Enter presses the focused button; elsewhere it is the plain OK of a
-        // dialog: the input is checked and the dialog closes storing nothing.
-        if (auto* button = qobject_cast<CButtonST*>(focusWidget())) {
-            button->click();
-        } else if (DoDataExchange(true)) {
+        // A focused picture button takes Enter itself; elsewhere it is the
+        // plain OK of a dialog: the input is checked and the dialog closes
+        // storing nothing.
+        if (DoDataExchange(true))
             done(QDialog::Accepted);
-        }
         return;
     }
     CBitmapDialog::keyPressEvent(event);

@@ -39,11 +39,21 @@ for doc in copyright changelog.gz; do
     [ -f "$prefix/share/doc/ashgrind/$doc" ] || fail "share/doc/ashgrind/$doc missing"
 done
 
-for size in 16 32 48 64; do
+# Width x height of a PNG, from bytes 16-23 of its header.
+png_size() {
+    [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = "PNG" ] || { echo "not a PNG"; return; }
+    od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'
+}
+
+for size in 16 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
     [ -f "$icon" ] || fail "icon $size missing"
-    # PNG width and height sit at bytes 16-23 of the header.
-    dims="$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')"
+    dims="$(png_size "$icon")"
     [ "$dims" = "${size}x${size}" ] || fail "icon $size is $dims"
 done
+# The scalable icon parses and renders at the size asked for.
+svg="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
+[ -f "$svg" ] || fail "scalable icon missing"
+rsvg-convert -w 512 -h 512 "$svg" -o "$prefix/svg.png" 2>"$prefix/svg.err" || fail "SVG icon: $(cat "$prefix/svg.err")"
+[ "$(png_size "$prefix/svg.png")" = "512x512" ] || fail "SVG icon renders as $(png_size "$prefix/svg.png")"
 echo "install layout checked"

@@ -42,6 +42,35 @@ int CountColour(const QImage& image, const QRect& rect, QRgb c)
     return count;
 }
 
+// The name of a picture's twice-size artwork, beside it: ":/res/168@2x.bmp".
+QString TwiceSize(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+}
+
+// Each pixel repeated over a 2 x 2 block, at the ratio Qt gives "@2x" files.
+QImage Doubled(const QImage& image)
+{
+    QImage doubled = image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    doubled.setDevicePixelRatio(2.0);
+    return doubled;
+}
+
+// Every picture the code loads, but the icon sizes that are each other's
+// twice size (16 and 32).
+QList<std::pair<unsigned, const char*>> Pictures()
+{
+    return {{IDR_MAIN_BACKGROUND, "GIF"}, {IDR_OPTIONS_BACKGROUND, "GIF"}, {IDC_BUTTON_CURSOR, "CURSOR"},
+            {IDB_ROW_PENDING, "BMP"},     {IDB_ROW_SHREDDED, "BMP"},       {IDB_HEADER_RIGHT, "BMP"},
+            {IDB_HEADER_MIDDLE, "BMP"},   {IDB_HEADER_LEFT, "BMP"},        {IDB_HSCROLL_LEFT, "BMP"},
+            {IDB_HSCROLL_RIGHT, "BMP"},   {IDB_HSCROLL_TRACK, "BMP"},      {IDB_HSCROLL_THUMB, "BMP"},
+            {IDB_VSCROLL_CORNER, "BMP"},  {IDB_VSCROLL_DOWN, "BMP"},       {IDB_VSCROLL_TRACK, "BMP"},
+            {IDB_VSCROLL_THUMB, "BMP"},   {IDB_VSCROLL_TOPCAP, "BMP"},     {IDB_VSCROLL_UP, "BMP"},
+            {IDB_MINIMIZE_HOT, "BMP"},    {IDB_MINIMIZE_NORMAL, "BMP"},    {IDB_CLOSE_HOT, "BMP"},
+            {IDB_CLOSE_NORMAL, "BMP"},    {IDB_BUTTON_NORMAL, "BMP"},      {IDB_BUTTON_HOT, "BMP"}};
+}
+
 } // namespace
 
 class TestResources : public QObject
@@ -64,6 +93,14 @@ private slots:
     void keyColours_data();
     void keyColours();
     void cursorTipIsTheHotSpot();
+    void twiceSizeBesideEach_data();
+    void twiceSizeBesideEach();
+    void pixelArtDoubled_data();
+    void pixelArtDoubled();
+    void shapeKeyDoubled_data();
+    void shapeKeyDoubled();
+    void twiceSizeKeyColours_data();
+    void twiceSizeKeyColours();
 };
 
 void TestResources::initTestCase()
@@ -274,6 +311,94 @@ void TestResources::cursorTipIsTheHotSpot()
     // The background around the hand is transparent.
     QCOMPARE(qAlpha(cursor.pixel(31, 31)), 0);
     QCOMPARE(qAlpha(cursor.pixel(0, 1)), 0);
+}
+
+void TestResources::twiceSizeBesideEach_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const auto& [id, type] : Pictures()) {
+        const QString path = ResourcePath(id, QString::fromLatin1(type));
+        QTest::newRow(qPrintable(path)) << path;
+    }
+    for (int size : {48, 64}) {
+        const QString path = QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size);
+        QTest::newRow(qPrintable(path)) << path;
+    }
+}
+
+// Scaled screens draw each picture's twice-size artwork, of the same kind;
+// Qt reads its name as meant for a device pixel ratio of 2.
+void TestResources::twiceSizeBesideEach()
+{
+    QFETCH(QString, path);
+    const QImage one = Load(path);
+    const QImage twice = Load(TwiceSize(path));
+    QVERIFY(!twice.isNull());
+    QCOMPARE(twice.size(), one.size() * 2);
+    QCOMPARE(one.devicePixelRatio(), 1.0);
+    QCOMPARE(twice.devicePixelRatio(), 2.0);
+    QCOMPARE(twice.hasAlphaChannel(), one.hasAlphaChannel());
+}
+
+void TestResources::pixelArtDoubled_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const auto& [id, type] : Pictures()) {
+        const bool drawnAgain = QByteArray(type) == "GIF" || (id >= IDB_MINIMIZE_HOT && id <= IDB_BUTTON_HOT);
+        if (drawnAgain)
+            continue;
+        const QString path = ResourcePath(id, QString::fromLatin1(type));
+        QTest::newRow(qPrintable(path)) << path;
+    }
+}
+
+// Pixel art (cursor, row images, header and scroll-bar pieces) doubles pixel
+// for pixel: the colours the code keys on and the gradients stay exact.
+void TestResources::pixelArtDoubled()
+{
+    QFETCH(QString, path);
+    const QImage one = Load(path);
+    QVERIFY(!one.isNull());
+    QCOMPARE(Load(TwiceSize(path)), Doubled(one));
+}
+
+void TestResources::shapeKeyDoubled_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::newRow("main") << unsigned(IDR_MAIN_BACKGROUND);
+    QTest::newRow("options") << unsigned(IDR_OPTIONS_BACKGROUND);
+}
+
+// The window shape is cut from the picture itself; at 200 % that equals the
+// shape of the twice-size picture, whose black pixels are exactly the
+// picture's doubled.
+void TestResources::shapeKeyDoubled()
+{
+    QFETCH(unsigned, id);
+    const QString path = ResourcePath(id, QStringLiteral("GIF"));
+    const QImage one = Load(path).convertToFormat(QImage::Format_RGB32);
+    const QImage twice = Load(TwiceSize(path)).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!twice.isNull());
+    const QImage keyOne = one.createMaskFromColor(kBlack, Qt::MaskInColor);
+    const QImage keyTwice = twice.createMaskFromColor(kBlack, Qt::MaskInColor);
+    QCOMPARE(keyTwice, Doubled(keyOne));
+}
+
+void TestResources::twiceSizeKeyColours_data()
+{
+    keyColours_data();
+}
+
+// The drawn-again buttons keep their key in the corner and off their face.
+void TestResources::twiceSizeKeyColours()
+{
+    QFETCH(unsigned, id);
+    QFETCH(QRgb, key);
+    QFETCH(QRect, face);
+    const QImage image = Load(TwiceSize(ResourcePath(id, QStringLiteral("BMP"))));
+    QVERIFY(!image.isNull());
+    QCOMPARE(Rgb(image.pixel(0, 0)), Rgb(key));
+    QCOMPARE(CountColour(image, QRect(face.topLeft() * 2, face.size() * 2), key), 0);
 }
 
 QTEST_MAIN(TestResources)

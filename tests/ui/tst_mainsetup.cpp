@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -100,10 +101,16 @@ void TestMainSetup::columnsAndImages()
 
     const QModelIndex first = model.index(0, 0);
     QCOMPARE(model.data(first, Qt::CheckStateRole).toInt(), int(Qt::Checked));
-    const QPixmap pending = model.data(first, Qt::DecorationRole).value<QPixmap>();
-    QCOMPARE(pending.size(), QSize(16, 16));
-    // Black is the images' mask colour.
-    QVERIFY(!pending.mask().isNull());
+    const QIcon pending = model.data(first, Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!pending.isNull());
+    const QImage one = pending.pixmap(QSize(16, 16), 1.0).toImage();
+    QCOMPARE(one.size(), QSize(16, 16));
+    // Black is the images' mask colour: the corner is see-through.
+    QCOMPARE(qAlpha(one.pixel(0, 0)), 0);
+    // Scaled screens get the twice-size artwork.
+    const QImage twice = pending.pixmap(QSize(16, 16), 2.0).toImage();
+    QCOMPARE(twice.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(twice.pixel(1, 1)), 0);
 }
 
 // The bar's sunken client edge is never drawn: the picture shows in its 2-px
@@ -131,7 +138,7 @@ void TestMainSetup::progressDrawsInsideItsEdge()
 }
 
 // Tab walks the controls that take the focus in the template's order, the
-// title buttons last, and comes back to the list.
+// title buttons and the link last, and comes back to the list.
 void TestMainSetup::tabFollowsTheTemplate()
 {
     CAshgrindDlg dlg;
@@ -140,13 +147,13 @@ void TestMainSetup::tabFollowsTheTemplate()
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     dlg.Control(IDC_FILE_LIST)->setFocus(Qt::TabFocusReason);
     QList<int> visited;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->property("controlId").toInt();
     }
     const QList<int> expected = {IDC_ADD_FILES,   IDC_ADD_FOLDER,    IDC_CLEAR_LIST, IDC_WIPE_SETTINGS,
                                  IDC_EXIT,        IDC_START_SHRED,   IDC_SELECT_ALL, IDC_SELECT_NONE,
-                                 IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE};
+                                 IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE, IDC_FEEDBACK_LINK};
     QCOMPARE(visited, expected);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dlg.Control(IDC_FILE_LIST));
