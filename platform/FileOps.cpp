@@ -501,6 +501,30 @@ bool RemoveEntry(const QByteArray& path)
     return !path.isEmpty() && ::unlink(path.constData()) == 0;
 }
 
+std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions)
+{
+    const Fd file(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    if (permissions)
+        *permissions = st.st_mode & 07777;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        if (bytes.size() > limit)
+            return std::nullopt;
+    }
+}
+
 void SetStepObserver(StepObserver observer)
 {
     std::lock_guard<std::mutex> lock(g_seamMutex);

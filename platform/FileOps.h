@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 // File-system operations as the shredder needs them. A path string is read once,
 // when something is listed; every later step names a descriptor of the folder
@@ -170,6 +171,11 @@ EntryKind Lookup(const QByteArray& path);
 // unlink of one entry (a link itself, never its target), for files the program
 // writes for itself.
 bool RemoveEntry(const QByteArray& path);
+// The contents of the regular file at path, opened the way such a file is
+// changed: for reading and writing, never through a link, never waiting on a
+// FIFO. Nothing is written. Empty when it is missing, not a regular file, not
+// openable so or larger than limit. permissions, when given, gets its mode bits.
+std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions = nullptr);
 
 // --- Test seams ---------------------------------------------------------------
 

@@ -11,9 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -98,42 +96,6 @@ QStringList FormerEntryPaths()
     };
 }
 
-// The regular file at path, opened the way entries are changed: for reading
-// and writing, never through a link, never waiting on a FIFO. Nothing is
-// written. Empty when it is missing, not a regular file, not openable or
-// larger than limit.
-std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, mode_t* mode = nullptr)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st
-    {
-    };
-    std::optional<QByteArray> content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
-        QByteArray bytes;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0)
-                break;
-            if (n == 0) {
-                content = bytes;
-                break;
-            }
-            bytes.append(buffer, n);
-            if (bytes.size() > limit)
-                break;
-        }
-        if (mode)
-            *mode = st.st_mode & 07777;
-    }
-    ::close(fd);
-    return content;
-}
-
 bool WriteAtomically(const QString& path, const QByteArray& content, mode_t mode)
 {
     QSaveFile file(path);
@@ -190,8 +152,9 @@ bool RemoveEntry(const QString& path)
 
 bool EntryInPlace(const EntryFile& entry)
 {
-    mode_t mode = 0;
-    const std::optional<QByteArray> content = ReadRegularFile(entry.path, kMaxEntryBytes, &mode);
+    unsigned mode = 0;
+    const std::optional<QByteArray> content =
+        FileOps::ReadChangeableFile(QFile::encodeName(entry.path), kMaxEntryBytes, &mode);
     return content && !entry.content.isEmpty() && *content == entry.content && (mode & 0777) == entry.mode;
 }
 
@@ -204,7 +167,7 @@ enum class UcaState
     Refused,  // a link, special file, unreadable or too large: left alone
 };
 
-UcaState ReadUca(const QString& path, QByteArray* document, mode_t* mode = nullptr)
+UcaState ReadUca(const QString& path, QByteArray* document, unsigned* mode = nullptr)
 {
     const QByteArray native = QFile::encodeName(path);
     switch (FileOps::Lookup(native)) {
@@ -217,7 +180,7 @@ UcaState ReadUca(const QString& path, QByteArray* document, mode_t* mode = nullp
         // written through nor replaced.
         return UcaState::Refused;
     }
-    const std::optional<QByteArray> content = ReadRegularFile(path, kMaxUcaBytes, mode);
+    const std::optional<QByteArray> content = FileOps::ReadChangeableFile(native, kMaxUcaBytes, mode);
     if (!content)
         return UcaState::Refused;
     *document = *content;
@@ -243,7 +206,7 @@ bool SetThunarAction(const QString& executable, bool on)
     const QString path = UcaPath();
     QByteArray document;
     // Keeps the mode of the user's file; a new one is private, like Thunar's.
-    mode_t mode = 0600;
+    unsigned mode = 0600;
     switch (ReadUca(path, &document, &mode)) {
     case UcaState::Refused:
         return false;
@@ -274,6 +237,17 @@ bool SetThunarAction(const QString& executable, bool on)
     return WriteAtomically(path, *merged, (mode & 0777) | S_IRUSR | S_IWUSR);
 }
 
+// The command of one Thunar action: its <command> child's text.
+QString CommandOf(const QList<XmlChild>& children)
+{
+    QString command;
+    for (const XmlChild& child : children) {
+        if (child.name == QLatin1String("command"))
+            command = child.text;
+    }
+    return command;
+}
+
 bool ThunarActionInPlace(const QString& executable)
 {
     QByteArray document;
@@ -285,20 +259,12 @@ bool ThunarActionInPlace(const QString& executable)
     QString command;
     int ours = 0;
     for (const ThunarActions::Action& action : *actions) {
-        if (action.uniqueId != kThunarUniqueId)
-            continue;
-        ++ours;
-        for (const XmlChild& child : action.children) {
-            if (child.name == QLatin1String("command"))
-                command = child.text;
+        if (action.uniqueId == kThunarUniqueId) {
+            ++ours;
+            command = CommandOf(action.children);
         }
     }
-    QString expected;
-    for (const XmlChild& child : ThunarAction(executable, IconPath())) {
-        if (child.name == QLatin1String("command"))
-            expected = child.text;
-    }
-    return ours == 1 && command == expected;
+    return ours == 1 && command == CommandOf(ThunarAction(executable, IconPath()));
 }
 
 } // namespace
