@@ -99,6 +99,13 @@ bool RemoveWhilePumping(const std::function<bool()>& remove, const ShredHooks& h
     return removal.get();
 }
 
+// A folder or special entry (never opened for writing): its name scrubbed
+// and the entry removed, the window turning meanwhile. 1 when it is gone.
+int RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
+{
+    return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
+}
+
 // True unless the folder holds an entry; one that cannot be read is left to
 // rmdir to judge.
 bool LooksEmpty(const Fd& parent, const ListedPath& target)
@@ -184,7 +191,7 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         // folder that still holds anything stays, under its own name.
         if (!LooksEmpty(folder, target))
             return 0;
-        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
+        return RemoveNamedEntry(folder, target, hooks);
     case FileOps::EntryKind::RegularFile:
         if (FileOps::IsOnPseudoFileSystem(entry))
             return 0;
@@ -196,6 +203,6 @@ int ShredPath(const ListedPath& target, const ShredHooks& hooks)
         // would change its target or feed a device, and none of them holds
         // file data here. The entry itself is removed instead.
         entry.Reset();
-        return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
+        return RemoveNamedEntry(folder, target, hooks);
     }
 }
