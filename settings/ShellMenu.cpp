@@ -74,8 +74,8 @@ QList<EntryFile> EntryFiles(const QString& executable)
     return {
         {data + QStringLiteral("/kio/servicemenus/ashgrind-shred.desktop"), kde, kExecutable},
         {data + QStringLiteral("/kservices5/ServiceMenus/ashgrind-shred.desktop"), kde, kExecutable},
-        {data + QStringLiteral("/nemo/actions/ashgrind-shred.nemo_action"), NemoAction(executable, QStringLiteral("ashgrind-shred")),
-         kPlain},
+        {data + QStringLiteral("/nemo/actions/ashgrind-shred.nemo_action"),
+         NemoAction(executable, QStringLiteral("ashgrind-shred")), kPlain},
         {data + QStringLiteral("/nautilus/scripts/") + kCaption, NautilusScript(executable), kExecutable},
         {data + QStringLiteral("/file-manager/actions/ashgrind-shred.desktop"), FileManagerAction(executable, icon),
          kPlain},
@@ -219,9 +219,8 @@ bool SetThunarAction(const QString& executable, bool on)
         if (!on) {
             // Without an action of ours the file is not touched at all.
             const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
-            if (actions && std::none_of(actions->begin(), actions->end(), [](const ThunarActions::Action& a) {
-                    return a.uniqueId == kThunarUniqueId;
-                }))
+            if (actions && std::none_of(actions->begin(), actions->end(),
+                                        [](const ThunarActions::Action& a) { return a.uniqueId == kThunarUniqueId; }))
                 return true;
         }
         break;

@@ -23,4 +23,3 @@ int SetShellMenuEntries(const QString& executablePath, bool on);
 bool IsShellMenuRegistered(const QString& executablePath);
 // The same for this process's executable.
 bool IsShellMenuRegistered();
-

@@ -2,7 +2,6 @@
 
 #include "platform/NativePath.h"
 
-
 namespace {
 
 // Calls the busy hook with false on every way out of a walk.

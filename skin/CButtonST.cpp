@@ -188,8 +188,8 @@ void CButtonST::paintEvent(QPaintEvent*)
             painter.setOpacity(0.5);
         picture.Draw(painter, at);
         painter.setOpacity(1.0);
-        focusFrame = QRect(at, size)
-                         .adjusted(kPictureFocusInset, kPictureFocusInset, -kPictureFocusInset, -kPictureFocusInset);
+        focusFrame =
+            QRect(at, size).adjusted(kPictureFocusInset, kPictureFocusInset, -kPictureFocusInset, -kPictureFocusInset);
     }
 
     if (!text().isEmpty()) {

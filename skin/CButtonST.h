@@ -1,10 +1,10 @@
 #pragma once
 
+#include "skin/FocusMarker.h"
+#include "skin/ScaledPicture.h"
 #include <QAbstractButton>
 #include <QColor>
 #include <QCursor>
-#include "skin/FocusMarker.h"
-#include "skin/ScaledPicture.h"
 
 // A picture push button: one picture while the pointer is over it or it is
 // pressed, another otherwise, each with a transparent colour; optional

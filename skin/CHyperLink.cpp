@@ -152,7 +152,8 @@ void CHyperLink::paintEvent(QPaintEvent* event)
     if (!m_focusMarker.Shown(*this))
         return;
     // Around the text where the label's alignment puts it, inside the label.
-    const QRect text = style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), this->text());
+    const QRect text =
+        style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), this->text());
     const QRect frame = text.adjusted(-kFocusMargin, -kFocusMargin, kFocusMargin, kFocusMargin) & rect();
     QPainter painter(this);
     FocusMarker::Draw(painter, frame);

@@ -30,7 +30,8 @@ constexpr int kClientEdge = 2;
 // twice-size artwork for scaled screens; a selected row shows it untinted.
 QIcon LoadRowImage(unsigned id)
 {
-    const ScaledPicture picture = ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), SkinPalette::kRowImageKey);
+    const ScaledPicture picture =
+        ScaledPicture::Load(ResourcePath(id, QStringLiteral("BMP")), SkinPalette::kRowImageKey);
     QIcon icon;
     if (picture.IsNull())
         return icon;

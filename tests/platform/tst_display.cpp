@@ -15,7 +15,8 @@ namespace {
 
 QString Numbered(QString display, int live, int dead)
 {
-    return display.replace(QLatin1String("%1"), QString::number(live)).replace(QLatin1String("%2"), QString::number(dead));
+    return display.replace(QLatin1String("%1"), QString::number(live))
+        .replace(QLatin1String("%2"), QString::number(dead));
 }
 
 // Listens where the X server of display :number would, in the abstract
@@ -109,12 +110,24 @@ void TestDisplay::preferred_data()
     QTest::addColumn<QString>("display");  // DISPLAY (%1 live, %2 dead)
     QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("X and Wayland") << "" << ":%1" << "wayland-0" << QByteArray("xcb;wayland");
-    QTest::newRow("X alone") << "" << ":%1" << "" << QByteArray("xcb");
-    QTest::newRow("Wayland, X not answering") << "" << ":%2" << "wayland-0" << QByteArray();
-    QTest::newRow("Wayland alone") << "" << "" << "wayland-0" << QByteArray();
-    QTest::newRow("the user's choice") << "wayland" << ":%1" << "wayland-0" << QByteArray();
-    QTest::newRow("the user's choice, offscreen") << "offscreen" << ":%1" << "" << QByteArray();
+    QTest::newRow("X and Wayland") << ""
+                                   << ":%1"
+                                   << "wayland-0" << QByteArray("xcb;wayland");
+    QTest::newRow("X alone") << ""
+                             << ":%1"
+                             << "" << QByteArray("xcb");
+    QTest::newRow("Wayland, X not answering") << ""
+                                              << ":%2"
+                                              << "wayland-0" << QByteArray();
+    QTest::newRow("Wayland alone") << ""
+                                   << ""
+                                   << "wayland-0" << QByteArray();
+    QTest::newRow("the user's choice") << "wayland"
+                                       << ":%1"
+                                       << "wayland-0" << QByteArray();
+    QTest::newRow("the user's choice, offscreen") << "offscreen"
+                                                  << ":%1"
+                                                  << "" << QByteArray();
 }
 
 void TestDisplay::preferred()

@@ -70,8 +70,7 @@ void TestMessageBox::shownBoxKeepsItsWindowKind()
         last->click();
     });
     const int result = MessageBox::Show(owned ? &owner : nullptr, QStringLiteral("确定要粉碎吗?"),
-                                        QStringLiteral("操作确认"), MessageBox::Question,
-                                        MessageBox::Buttons(buttons));
+                                        QStringLiteral("操作确认"), MessageBox::Question, MessageBox::Buttons(buttons));
     QVERIFY(seen.found);
     QCOMPARE(result, answer);
     QCOMPARE(seen.flags & Qt::WindowType_Mask, Qt::Dialog); // not Qt::Sheet

@@ -143,7 +143,8 @@ inline std::optional<Launch> LaunchFor(FileManager fm, const QString& dataHome, 
         QStringList uris;
         for (const QString& path : paths)
             uris.append(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
-        return Launch{entry, items, folder, {{QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"), uris.join(u'\n') + u'\n'}}};
+        return Launch{
+            entry, items, folder, {{QStringLiteral("NAUTILUS_SCRIPT_SELECTED_URIS"), uris.join(u'\n') + u'\n'}}};
     }
 
     if (fm == FileManager::Thunar) {

@@ -229,7 +229,8 @@ void TestShellMenu::entriesPerFileManager()
         QVERIFY(names.contains(QStringLiteral("name=文件粉碎器")));
         QVERIFY(names.contains(QStringLiteral("icon=") + Data(kIcon)));
         QVERIFY(names.contains(QStringLiteral("patterns=*")));
-        for (const char* type : {"directories", "audio-files", "image-files", "other-files", "text-files", "video-files"})
+        for (const char* type :
+             {"directories", "audio-files", "image-files", "other-files", "text-files", "video-files"})
             QVERIFY2(names.contains(QLatin1String(type) + u'='), type);
     }
     // The icon is the program's own picture.
@@ -275,8 +276,8 @@ void TestShellMenu::everyEntryStartsTheExecutable()
     QVERIFY(QDir().mkpath(folder));
     const QString recorded = files.path() + QStringLiteral("/args");
 
-    const FileManager all[] = {FileManager::Dolphin, FileManager::DolphinKf5, FileManager::Nemo,
-                               FileManager::Nautilus, FileManager::Thunar, FileManager::SharedActions};
+    const FileManager all[] = {FileManager::Dolphin,  FileManager::DolphinKf5, FileManager::Nemo,
+                               FileManager::Nautilus, FileManager::Thunar,     FileManager::SharedActions};
     for (const FileManager fm : all) {
         const QString which = QString::number(int(fm));
         const auto launch = EntryLaunch::LaunchFor(fm, m_data->path(), m_config->path(), folder, items);
@@ -313,17 +314,17 @@ void TestShellMenu::nautilusScriptReadsEveryName_data()
         << QStringList{QStringLiteral("/tmp/a b\nc"), QStringLiteral("/tmp/%F %f %%\\x")};
     QTest::newRow("UTF-8, escaped or not") << true << QByteArray("file:///tmp/\xe6\x96\xb0%E6%96%B0\n") << names
                                            << QStringList{QStringLiteral("/tmp/新新")};
-    QTest::newRow("a name ending in a line break") << true << QByteArray("file:///tmp/x%0A%0A\n") << names
-                                                   << QStringList{QStringLiteral("/tmp/x\n\n")};
-    QTest::newRow("shell characters") << true << QByteArray("file:///tmp/$(id)%20`id`%20'\"*?[a]-%5C\n")
-                                      << names << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")};
+    QTest::newRow("a name ending in a line break")
+        << true << QByteArray("file:///tmp/x%0A%0A\n") << names << QStringList{QStringLiteral("/tmp/x\n\n")};
+    QTest::newRow("shell characters") << true << QByteArray("file:///tmp/$(id)%20`id`%20'\"*?[a]-%5C\n") << names
+                                      << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")};
     QTest::newRow("only local files") << true << QByteArray("trash:///x\nsftp://host/y\nfile:///ok\n") << names
                                       << QStringList{QStringLiteral("/ok")};
-    QTest::newRow("broken escapes left out") << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n")
-                                             << names << QStringList{QStringLiteral("/c")};
+    QTest::newRow("broken escapes left out")
+        << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n") << names << QStringList{QStringLiteral("/c")};
     QTest::newRow("nothing local") << true << QByteArray("") << names << QStringList();
-    QTest::newRow("run by hand: the arguments") << false << QByteArray() << QStringList{"-x", "a %F b"}
-                                                << QStringList{"-x", "a %F b"};
+    QTest::newRow("run by hand: the arguments")
+        << false << QByteArray() << QStringList{"-x", "a %F b"} << QStringList{"-x", "a %F b"};
 }
 
 void TestShellMenu::nautilusScriptReadsEveryName()

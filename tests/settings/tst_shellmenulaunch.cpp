@@ -66,8 +66,8 @@ void TestShellMenuLaunch::initTestCase()
     // name holds a line break.
     m_items = m_files.path() + QStringLiteral("/待 粉碎");
     QVERIFY(QDir().mkpath(m_items + QStringLiteral("/旧 照片")));
-    for (const QString& name : {QStringLiteral("-x"), QStringLiteral("机密 'a' \"b\" $c %F.txt"),
-                                QStringLiteral("two\nlines")}) {
+    for (const QString& name :
+         {QStringLiteral("-x"), QStringLiteral("机密 'a' \"b\" $c %F.txt"), QStringLiteral("two\nlines")}) {
         QFile file(m_items + u'/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

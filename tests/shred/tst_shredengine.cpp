@@ -889,8 +889,7 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
     QCOMPARE(QFileInfo(dir.filePath("moved")).size(), 0);
     // The renaming back is refused (the stand-in is theirs now); the folder is
     // flushed as after any removal tried.
-    QCOMPARE(steps.From(QStringLiteral("remove:0")),
-             QStringList({"remove:0", "rename:0>secret.txt", "flush-folder"}));
+    QCOMPARE(steps.From(QStringLiteral("remove:0")), QStringList({"remove:0", "rename:0>secret.txt", "flush-folder"}));
 }
 
 void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
@@ -926,7 +925,8 @@ void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
     // The folder left last is on the disk, without its entries, before the
     // first step of its own removal.
     for (const QString& folder : {QStringLiteral("sub"), QStringLiteral("top")}) {
-        const QStringList before = steps.Before(QStringLiteral("rename:%1>%2").arg(folder, QString(folder.size(), u'0')));
+        const QStringList before =
+            steps.Before(QStringLiteral("rename:%1>%2").arg(folder, QString(folder.size(), u'0')));
         QVERIFY2(!before.isEmpty() && before.last() == QStringLiteral("flush-folder"), qPrintable(folder));
     }
 }

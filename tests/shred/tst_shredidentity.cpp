@@ -197,8 +197,7 @@ void TestShredIdentity::swapBetweenListingAndRun_data()
     // root/listed) the run may then remove: only rows that still name their file.
     QTest::addColumn<QString>("swap");
     QTest::addColumn<QStringList>("removed");
-    QTest::newRow("a folder on the path becomes a link to outside")
-        << "sub-link" << QStringList{"./box/keep.txt"};
+    QTest::newRow("a folder on the path becomes a link to outside") << "sub-link" << QStringList{"./box/keep.txt"};
     QTest::newRow("a folder on the path becomes another folder") << "sub-folder" << QStringList{"./box/keep.txt"};
     // The listed file keeps its identity under a second name elsewhere: only
     // the folder's identity tells that this name is not the listed one.
@@ -420,8 +419,8 @@ void TestShredIdentity::blockedFifoWriterStaysBlocked()
     // A writer waiting for a reader: opening the FIFO for reading would let it
     // write and go on.
     QProcess writer;
-    writer.start("sh", {"-c", "echo data > \"$1\"; touch \"$2\"", "sh", QFile::decodeName(fifo),
-                        QFile::decodeName(marker)});
+    writer.start("sh",
+                 {"-c", "echo data > \"$1\"; touch \"$2\"", "sh", QFile::decodeName(fifo), QFile::decodeName(marker)});
     QVERIFY(writer.waitForStarted());
     const auto stopWriter = qScopeGuard([&] {
         writer.kill();

@@ -27,11 +27,10 @@ namespace {
 
 // A palette from its main colours, the rest derived the way Qt's own dark
 // palette is.
-QPalette Desktop(QColor window, QColor text, QColor base, QColor highlight, QColor highlightedText,
-                 QColor disabledText)
+QPalette Desktop(QColor window, QColor text, QColor base, QColor highlight, QColor highlightedText, QColor disabledText)
 {
-    QPalette p(text, window, window.lighter(150), window.darker(150), window.darker(130), text, QColor(Qt::white),
-               base, window);
+    QPalette p(text, window, window.lighter(150), window.darker(150), window.darker(130), text, QColor(Qt::white), base,
+               window);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Highlight, highlight);
         p.setColor(group, QPalette::HighlightedText, highlightedText);
@@ -173,9 +172,9 @@ struct MainScene
         elements.append({QStringLiteral("row"),
                          list->visualRect(list->model()->index(1, ShredList::DirColumn)).translated(viewport)});
         QHeaderView* header = list->header();
-        elements.append({QStringLiteral("header caption"),
-                         QRect(header->mapTo(&dlg, QPoint(header->sectionViewportPosition(0), 0)),
-                               QSize(header->sectionSize(0), header->height()))});
+        elements.append(
+            {QStringLiteral("header caption"), QRect(header->mapTo(&dlg, QPoint(header->sectionViewportPosition(0), 0)),
+                                                     QSize(header->sectionSize(0), header->height()))});
         const QRect bar = dlg.Control(IDC_PROGRESS)->geometry();
         elements.append({QStringLiteral("percentage"), QRect(bar.center().x() - 14, bar.top() + 2, 28, 14)});
     }
@@ -241,9 +240,9 @@ int DifferingPixels(const QImage& a, const QImage& b)
 constexpr double kMinimumContrast = 3.0;
 
 // Desktop themes hand some control classes palettes of their own.
-const char* const kControlClasses[] = {"QLabel",           "QAbstractButton",   "QCheckBox",
-                                       "QLineEdit",        "QAbstractSpinBox",  "QAbstractItemView",
-                                       "QTreeView",        "QHeaderView",       "QProgressBar"};
+const char* const kControlClasses[] = {"QLabel",    "QAbstractButton",  "QCheckBox",
+                                       "QLineEdit", "QAbstractSpinBox", "QAbstractItemView",
+                                       "QTreeView", "QHeaderView",      "QProgressBar"};
 
 } // namespace
 

@@ -121,10 +121,10 @@ void TestKeyboard::focusFrameShows_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<int>("id");
     const std::pair<const char*, int> main[] = {
-        {"添加文件", IDC_ADD_FILES},  {"添加文件夹", IDC_ADD_FOLDER},  {"清空列表", IDC_CLEAR_LIST},
-        {"擦写设置", IDC_WIPE_SETTINGS}, {"退出系统", IDC_EXIT},     {"开始粉碎", IDC_START_SHRED},
-        {"全选", IDC_SELECT_ALL},      {"全不选", IDC_SELECT_NONE},  {"关闭", IDC_TITLE_CLOSE},
-        {"最小化", IDC_TITLE_MINIMIZE}, {"link", IDC_FEEDBACK_LINK},
+        {"添加文件", IDC_ADD_FILES},     {"添加文件夹", IDC_ADD_FOLDER}, {"清空列表", IDC_CLEAR_LIST},
+        {"擦写设置", IDC_WIPE_SETTINGS}, {"退出系统", IDC_EXIT},         {"开始粉碎", IDC_START_SHRED},
+        {"全选", IDC_SELECT_ALL},        {"全不选", IDC_SELECT_NONE},    {"关闭", IDC_TITLE_CLOSE},
+        {"最小化", IDC_TITLE_MINIMIZE},  {"link", IDC_FEEDBACK_LINK},
     };
     for (const auto& [name, id] : main)
         QTest::addRow("main %s", name) << QStringLiteral("main") << id;

@@ -151,8 +151,8 @@ void TestMainSetup::tabFollowsTheTemplate()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->property("controlId").toInt();
     }
-    const QList<int> expected = {IDC_ADD_FILES,   IDC_ADD_FOLDER,    IDC_CLEAR_LIST, IDC_WIPE_SETTINGS,
-                                 IDC_EXIT,        IDC_START_SHRED,   IDC_SELECT_ALL, IDC_SELECT_NONE,
+    const QList<int> expected = {IDC_ADD_FILES,   IDC_ADD_FOLDER,     IDC_CLEAR_LIST,   IDC_WIPE_SETTINGS,
+                                 IDC_EXIT,        IDC_START_SHRED,    IDC_SELECT_ALL,   IDC_SELECT_NONE,
                                  IDC_TITLE_CLOSE, IDC_TITLE_MINIMIZE, IDC_FEEDBACK_LINK};
     QCOMPARE(visited, expected);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -8,8 +8,8 @@
 
 #include "common/TestFiles.h"
 
-#include <QFile>
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScopeGuard>
