@@ -3,12 +3,12 @@
 
 #include "platform/gui/MessageBox.h"
 #include "shred/FolderFlushes.h"
+#include "shred/ListedFolders.h"
 #include "shred/OtherNames.h"
 #include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "ui/MainDialogTexts.h"
 
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPair>
@@ -41,41 +41,6 @@ protected:
 
 private:
     QWidget* m_list;
-};
-
-// The folder rows of the run's first `count` rows, by inode, so that a file's
-// removal can ask at once whether its folder is one the run removes later.
-class ListedFolders
-{
-public:
-    ListedFolders(const ShredList& list, int count) : m_list(list)
-    {
-        for (int row = 0; row < count; ++row) {
-            const ListedPath listed = list.Listed(row);
-            if (listed.entry.kind == FileOps::EntryKind::Folder && !listed.mountPoint)
-                m_rows[Key(listed.entry)].append(row);
-        }
-    }
-
-    // A checked folder row after `current` names this folder.
-    bool Contains(const FileOps::FileIdentity& folder, int current) const
-    {
-        for (int row : m_rows.value(Key(folder))) {
-            if (row > current && m_list.IsChecked(row) && !m_list.Listed(row).spent &&
-                m_list.Listed(row).entry == folder)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static QPair<quint64, quint64> Key(const FileOps::FileIdentity& identity)
-    {
-        return qMakePair(identity.device, identity.inode);
-    }
-
-    const ShredList& m_list;
-    QHash<QPair<quint64, quint64>, QList<int>> m_rows;
 };
 
 // The summary: the sentence as it always reads, then each reason a row was
