@@ -95,6 +95,7 @@ private slots:
     void headers();
     void clearEmptiesIndex();
     void modelContract();
+    void homesAndMountFoldersAreGuarded();
 
 private:
     QTemporaryDir* m_tmp = nullptr;
@@ -521,6 +522,31 @@ void TestShredList::modelContract()
     list.SetImages(QStringLiteral("p"), QStringLiteral("s"));
     list.Clear();
     QCOMPARE(list.AddPathToList(N(d + "/a.txt")), 1);
+}
+
+void TestShredList::homesAndMountFoldersAreGuarded()
+{
+    // Only looked up, never walked: the refusal comes before any listing.
+    QList<QByteArray> places = {"/home", "/media", "/mnt", "/lost+found"};
+    for (const QByteArray& home : GuardedPlaces::HomeFolders())
+        if (home != "/")
+            places << home;
+    ShredList list;
+    QList<QByteArray> refused;
+    list.SetRefusedHook([&](const QByteArray& path) { refused << path; });
+    int checked = 0;
+    for (const QByteArray& place : places) {
+        if (!QFileInfo::exists(QFile::decodeName(place)))
+            continue;
+        ++checked;
+        QVERIFY2(!list.Admits(ResolveListedPath(place)), place.constData());
+    }
+    QVERIFY(checked > 0);
+    QCOMPARE(refused.size(), checked);
+    QCOMPARE(list.Count(), 0);
+    // What lies inside them stays allowed, and so does a folder of the same
+    // name elsewhere.
+    QVERIFY(list.Admits(ResolveListedPath(N(m_root + "/home"))));
 }
 
 QTEST_GUILESS_MAIN(TestShredList)
