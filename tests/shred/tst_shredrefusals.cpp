@@ -6,6 +6,7 @@
 #include "common/LoopImage.h"
 #include "common/PrivateMounts.h"
 #include "common/RefusedSyscall.h"
+#include "common/TestFiles.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "shred/ListedFolders.h"
@@ -37,26 +38,28 @@ QByteArray N(const QString& path)
     return QFile::encodeName(path);
 }
 
-QByteArray Pattern(qint64 size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 29);
-    return bytes;
-}
-
-bool MakeFile(const QByteArray& path, const QByteArray& content, mode_t mode = 0644)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && written && ::chmod(path.constData(), mode) == 0;
-}
-
-bool MakeDir(const QByteArray& path, mode_t mode = 0755)
+// A folder with exactly this mode (no umask).
+bool MakeFolder(const QByteArray& path, mode_t mode = 0755)
 {
     return ::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), mode) == 0;
+}
+
+// The file systems whose allocators hand a freed inode number out again.
+void LoopFileSystems()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("mkfsOptions");
+    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"};
+    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"};
+}
+
+// The current row's file system on a loop image of its own. False (with why)
+// when it cannot be had.
+bool MakeLoopImage(LoopImage* image, const QString& folder, QString* why)
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, mkfsOptions);
+    return image->Make(folder, type, 320, mkfsOptions, why);
 }
 
 quint64 InodeOf(const QByteArray& path)
@@ -192,10 +195,7 @@ void TestShredRefusals::cleanup()
 
 void TestShredRefusals::reusedInodeNumberIsAnotherFile_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QStringList>("mkfsOptions");
-    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"};
-    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"};
+    LoopFileSystems();
 }
 
 void TestShredRefusals::reusedInodeNumberIsAnotherFile()
@@ -203,11 +203,9 @@ void TestShredRefusals::reusedInodeNumberIsAnotherFile()
     // The row stays after its file is shredded, and a later run hands it to
     // the engine again; a new file saved under the name meanwhile got the
     // freed inode number.
-    QFETCH(QString, type);
-    QFETCH(QStringList, mkfsOptions);
     LoopImage image;
     QString why;
-    if (!image.Make(m_tmp->path(), type, 320, mkfsOptions, &why))
+    if (!MakeLoopImage(&image, m_tmp->path(), &why))
         QSKIP(qPrintable(why));
     const QByteArray folder = N(image.MountPoint());
     const QByteArray file = folder + "/report.txt";
@@ -239,28 +237,23 @@ void TestShredRefusals::reusedInodeNumberIsAnotherFile()
 
 void TestShredRefusals::folderRestoredFromACopyIsUntouched_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QStringList>("mkfsOptions");
-    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"};
-    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"};
+    LoopFileSystems();
 }
 
 void TestShredRefusals::folderRestoredFromACopyIsUntouched()
 {
     // rm -rf X; cp -r backup/X X after X was listed: the new folder and files
     // may well have the old numbers; none of them is what was listed.
-    QFETCH(QString, type);
-    QFETCH(QStringList, mkfsOptions);
     LoopImage image;
     QString why;
-    if (!image.Make(m_tmp->path(), type, 320, mkfsOptions, &why))
+    if (!MakeLoopImage(&image, m_tmp->path(), &why))
         QSKIP(qPrintable(why));
     const QByteArray top = N(image.MountPoint());
     const QByteArray x = top + "/X";
-    QVERIFY(MakeDir(x));
+    QVERIFY(MakeFolder(x));
     QVERIFY(MakeFile(x + "/a.txt", Pattern(SHRED_BLOCK_SIZE + 5, 'a')));
     QVERIFY(MakeFile(x + "/b.txt", Pattern(7, 'b')));
-    QVERIFY(MakeDir(top + "/backup"));
+    QVERIFY(MakeFolder(top + "/backup"));
     QCOMPARE(QProcess::execute("cp", {"-r", QFile::decodeName(x), QFile::decodeName(top + "/backup/")}), 0);
     const QList<quint64> before = {InodeOf(x), InodeOf(x + "/a.txt"), InodeOf(x + "/b.txt")};
 
@@ -293,11 +286,11 @@ void TestShredRefusals::walkStopsAtMountPoints()
     QFETCH(QString, mount);
     const QByteArray outside = m_root + "/outside";
     const QByteArray box = m_root + "/box";
-    QVERIFY(MakeDir(outside));
+    QVERIFY(MakeFolder(outside));
     QVERIFY(MakeFile(outside + "/secret.txt", Pattern(SHRED_BLOCK_SIZE * 2, 's')));
-    QVERIFY(MakeDir(box));
-    QVERIFY(MakeDir(box + "/sub"));
-    QVERIFY(MakeDir(box + "/mnt"));
+    QVERIFY(MakeFolder(box));
+    QVERIFY(MakeFolder(box + "/sub"));
+    QVERIFY(MakeFolder(box + "/mnt"));
     QVERIFY(MakeFile(box + "/keep.txt", Pattern(100, 'k')));
 
     const int code = RunWithPrivateMounts([&] {
@@ -351,7 +344,7 @@ void TestShredRefusals::mountedOntoAListedName()
     const QByteArray folder = m_root + "/folder";
     QVERIFY(MakeFile(outside, Pattern(3 * SHRED_BLOCK_SIZE, 'o')));
     QVERIFY(MakeFile(listed, Pattern(SHRED_BLOCK_SIZE, 'l')));
-    QVERIFY(MakeDir(folder));
+    QVERIFY(MakeFolder(folder));
     const QByteArray outsideBefore = Record(outside);
     const QByteArray listedBefore = Record(listed);
 
@@ -408,8 +401,9 @@ void TestShredRefusals::refusedBeforeTheFirstByteAsAnotherUser()
     QFETCH(int, expectedError);
     const QByteArray dir = m_root + "/d";
     const QByteArray file = dir + "/report.txt";
-    QVERIFY(MakeDir(dir));
-    QVERIFY(MakeFile(file, Pattern(3 * SHRED_BLOCK_SIZE + 1, 'r'), folder == "root-1777" ? 0666 : 0644));
+    QVERIFY(MakeFolder(dir));
+    QVERIFY(MakeFile(file, Pattern(3 * SHRED_BLOCK_SIZE + 1, 'r')));
+    QCOMPARE(::chmod(file.constData(), folder == "root-1777" ? 0666 : 0644), 0);
     if (folder != "root-1777")
         QCOMPARE(::chown(file.constData(), kOtherUser, kOtherUser), 0);
     if (folder == "own-0555")
@@ -447,7 +441,7 @@ void TestShredRefusals::refusedBeforeTheFirstByte()
     QFETCH(int, expected);
     const QByteArray dir = m_root + "/d";
     const QByteArray file = dir + "/report.txt";
-    QVERIFY(MakeDir(dir));
+    QVERIFY(MakeFolder(dir));
     QVERIFY(MakeFile(file, Pattern(2 * SHRED_BLOCK_SIZE + 3, 'i'), 0444));
     const QByteArray before = Record(file);
     const QByteArray flagged = kind == "append-folder" ? dir : file;
@@ -482,8 +476,8 @@ void TestShredRefusals::listedReadOnlyFolderGoesWhole()
     if (::getuid() != 0)
         QSKIP("needs root to act as another user");
     const QByteArray dir = m_root + "/own";
-    QVERIFY(MakeDir(dir));
-    QVERIFY(MakeDir(dir + "/sub"));
+    QVERIFY(MakeFolder(dir));
+    QVERIFY(MakeFolder(dir + "/sub"));
     QVERIFY(MakeFile(dir + "/sub/a.txt", Pattern(SHRED_BLOCK_SIZE + 9, 'a'), 0444));
     QVERIFY(MakeFile(dir + "/b.txt", Pattern(100, 'b')));
     QVERIFY(GiveToOtherUser(dir.constData()));
