@@ -101,15 +101,23 @@ ListedPath ResolveListedPath(const QByteArray& given, Fd* folderOut)
         Describe(status, folderStatus, &listed);
         // A folder's generation, from a look inside it; a file's is taken
         // when the list opens it.
-        if (listed.entry.kind == FileOps::EntryKind::Folder && !listed.mountPoint) {
-            const Fd inside = FileOps::OpenSubfolder(opened, listed.name, listed.entry, FileOps::FolderUse::List);
-            if (FileOps::Status(inside, &status))
-                listed.entry = status.identity;
-        }
+        if (listed.entry.kind == FileOps::EntryKind::Folder)
+            OpenToWalk(opened, &listed);
     }
     if (folderOut)
         *folderOut = std::move(opened);
     return listed;
+}
+
+Fd OpenToWalk(const Fd& parent, ListedPath* listed)
+{
+    if (listed->mountPoint)
+        return Fd();
+    Fd contents = FileOps::OpenSubfolder(parent, listed->name, listed->entry, FileOps::FolderUse::List);
+    FileOps::EntryStatus status;
+    if (FileOps::Status(contents, &status))
+        listed->entry = status.identity;
+    return contents;
 }
 
 ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const QByteArray& name)

@@ -33,5 +33,10 @@ struct ListedPath
 // listing where it may be read, else a reference).
 ListedPath ResolveListedPath(const QByteArray& given, Fd* folder = nullptr);
 
+// Opens the listed folder's contents for a walk (nothing for a mount point,
+// which is never entered, or for anything that is no longer the listed
+// folder), and records the folder's generation, which shows only now.
+Fd OpenToWalk(const Fd& parent, ListedPath* listed);
+
 // A path of one folder's entry met while walking that folder.
 ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const QByteArray& name);

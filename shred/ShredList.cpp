@@ -203,13 +203,7 @@ int ShredList::AddEntry(const Fd& folder, const ListedPath& given)
         return 0;
     // Only a real folder of this mount opens for the walk; anything else
     // walks as empty.
-    Fd contents;
-    if (!listed.mountPoint) {
-        contents = FileOps::OpenSubfolder(folder, listed.name, listed.entry, FileOps::FolderUse::List);
-        FileOps::EntryStatus status;
-        if (FileOps::Status(contents, &status))
-            listed.entry = status.identity;
-    }
+    const Fd contents = OpenToWalk(folder, &listed);
     if (WalkFolder(contents, listed) == kWalkStopped)
         return 0;
     AppendFolderRow(listed);
@@ -261,13 +255,7 @@ int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
         const bool alreadyListed = IsPathInList(child.Path());
         // Another file system, or a bind mount, is never entered: its row
         // stays, refused by the engine.
-        Fd contents;
-        if (!child.mountPoint) {
-            contents = FileOps::OpenSubfolder(folder, name, child.entry, FileOps::FolderUse::List);
-            FileOps::EntryStatus status;
-            if (FileOps::Status(contents, &status))
-                child.entry = status.identity;
-        }
+        const Fd contents = OpenToWalk(folder, &child);
         if (WalkFolder(contents, child) == kWalkStopped) {
             result = kWalkStopped;
             return false;
