@@ -223,7 +223,7 @@ bool CAshgrindDlg::OnInitDialog()
     SetupCommandButtons(m_commandButtons);
 
     for (const QByteArray& path : std::as_const(m_strStartPath))
-        AddPathToList(path);
+        AddHandedPath(path);
 
     setAcceptDrops(true);
     return true;

@@ -33,13 +33,14 @@ QMessageBox::Icon ToQtIcon(Icon icon)
 } // namespace
 
 int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
-         ButtonLanguage language)
+         ButtonLanguage language, Answer defaultAnswer)
 {
     g_lastShown.text = text;
     g_lastShown.caption = caption;
     g_lastShown.icon = icon;
     g_lastShown.buttons = buttons;
     g_lastShown.language = language;
+    g_lastShown.defaultAnswer = defaultAnswer;
     ++g_lastShown.count;
     if (g_nextAnswer) {
         const int answer = *g_nextAnswer;
@@ -62,7 +63,7 @@ int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon,
     if (buttons == YesNo) {
         QPushButton* yes = box.addButton(english ? QStringLiteral("Yes") : QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(english ? QStringLiteral("No") : QStringLiteral("否"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(defaultAnswer == IDNO ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
