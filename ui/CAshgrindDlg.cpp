@@ -14,6 +14,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 #ifndef ASHGRIND_FEEDBACK_URL
 #define ASHGRIND_FEEDBACK_URL "https://ashgrind.org"
@@ -42,6 +46,57 @@ QIcon LoadRowImage(unsigned id)
     }
     return icon;
 }
+
+// Boxes about refused start paths, held back until the window is first on the
+// screen, so that they appear over it rather than alone before it exists.
+class HeldBoxes : public QObject
+{
+public:
+    HeldBoxes(QWidget* window, std::function<void(const QByteArray&)> show)
+        : QObject(window), m_window(window), m_show(std::move(show))
+    {
+    }
+
+    void Hold(const QByteArray& path) { m_held.append(path); }
+
+    // Shows what was held once the window is exposed; then goes.
+    void ShowOnceUp()
+    {
+        if (m_held.isEmpty()) {
+            deleteLater();
+            return;
+        }
+        QWindow* handle = m_window->windowHandle();
+        if (handle && !handle->isExposed())
+            handle->installEventFilter(this);
+        else
+            QTimer::singleShot(0, this, &HeldBoxes::ShowHeld);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* handle = m_window->windowHandle();
+        if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            // Not from inside the window's expose: the boxes are modal.
+            QTimer::singleShot(0, this, &HeldBoxes::ShowHeld);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void ShowHeld()
+    {
+        for (const QByteArray& path : std::as_const(m_held))
+            m_show(path);
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    std::function<void(const QByteArray&)> m_show;
+    QList<QByteArray> m_held;
+};
 
 } // namespace
 
@@ -212,7 +267,8 @@ bool CAshgrindDlg::OnInitDialog()
     m_imageList[ShredList::ImagePending] = LoadRowImage(IDB_ROW_PENDING);
     m_imageList[ShredList::ImageShredded] = LoadRowImage(IDB_ROW_SHREDDED);
     m_shredList.SetImages(m_imageList[ShredList::ImagePending], m_imageList[ShredList::ImageShredded]);
-    m_shredList.SetRefusedHook([this](const QByteArray& path) { WarnGuardedPlace(path); });
+    const auto warn = [this](const QByteArray& path) { WarnGuardedPlace(path); };
+    m_shredList.SetRefusedHook(warn);
     m_shredList.SetBusyHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -222,8 +278,14 @@ bool CAshgrindDlg::OnInitDialog()
 
     SetupCommandButtons(m_commandButtons);
 
+    // The window is not on the screen yet: what is said about the start
+    // paths waits until it is.
+    auto* held = new HeldBoxes(this, warn);
+    m_shredList.SetRefusedHook([held](const QByteArray& path) { held->Hold(path); });
     for (const QByteArray& path : std::as_const(m_strStartPath))
         AddPathToList(path);
+    m_shredList.SetRefusedHook(warn);
+    held->ShowOnceUp();
 
     setAcceptDrops(true);
     return true;
