@@ -13,6 +13,14 @@ namespace {
 // Large enough that rounding to whole pixels does not blur the proportions.
 constexpr int kProbePixels = 1000;
 
+// The list's faces are made for screens and stay antialiased: said outright,
+// so that the list does not take on its dialog's crisp drawing.
+QFont Antialiased(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
 } // namespace
 
 void InsertSubstitutions()
@@ -54,17 +62,24 @@ QFont FromCellHeight(const QString& family, int cellHeight)
 
 QFont DialogFont()
 {
-    return QFont(SkinPalette::kDialogFace, SkinPalette::kDialogPoints);
+    // Drawn without antialiasing, as the design's face is on the desktop it
+    // was drawn for: the Ming face then uses its hand-made bitmaps at 11 to
+    // 16 pixels (9 pt at 100 % and 125 %) and its hinted outlines above. Its
+    // strokes are one pixel thin, which antialiasing turns into a light grey
+    // that no text colour can make dark.
+    QFont font(SkinPalette::kDialogFace, SkinPalette::kDialogPoints);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
 }
 
 QFont ListFont()
 {
-    return FromCellHeight(SkinPalette::kListFace, SkinPalette::kListCellHeight);
+    return Antialiased(FromCellHeight(SkinPalette::kListFace, SkinPalette::kListCellHeight));
 }
 
 QFont HeaderCaptionFont()
 {
-    return FromCellHeight(SkinPalette::kListFace, SkinPalette::kHeaderCellHeight);
+    return Antialiased(FromCellHeight(SkinPalette::kListFace, SkinPalette::kHeaderCellHeight));
 }
 
 } // namespace SkinFonts

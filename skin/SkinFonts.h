@@ -15,8 +15,8 @@ void InsertSubstitutions();
 // high: a positive height, as the skin's sizes are given, rather than an em.
 QFont FromCellHeight(const QString& family, int cellHeight);
 
-// The skin's fonts (SkinPalette names them): both dialog templates' font, the
-// list's rows and the header's captions.
+// The skin's fonts (SkinPalette names them): both dialog templates' font
+// (crisp, without antialiasing), the list's rows and the header's captions.
 QFont DialogFont();
 QFont ListFont();
 QFont HeaderCaptionFont();

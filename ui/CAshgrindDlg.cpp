@@ -5,6 +5,7 @@
 #include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
+#include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
 #include "skin/SkinPalette.h"
@@ -133,7 +134,7 @@ CAshgrindDlg::~CAshgrindDlg()
 
 void CAshgrindDlg::CreateControls()
 {
-    m_statusText = new QLabel(this);
+    m_statusText = new CStatusLine(this);
     auto* listLabel = new QLabel(kListLabel, this);
     auto* feedbackLabel = new QLabel(kFeedbackLabel, this);
 
