@@ -827,24 +827,26 @@ void TestSkinList::headerLeftEndFollowsFirstColumn()
 void TestSkinList::narrowColumnCaptionElided_data()
 {
     QTest::addColumn<int>("section");
-    QTest::addColumn<int>("width");
-    QTest::newRow("size column, 40 px") << 1 << 40;
-    QTest::newRow("name column, 30 px") << 0 << 30;
-    QTest::newRow("directory column, 60 px") << 2 << 60;
+    QTest::addColumn<int>("percent"); // of the width the caption needs
+    QTest::newRow("size column, 60 %") << 1 << 60;
+    QTest::newRow("name column, 50 %") << 0 << 50;
+    QTest::newRow("directory column, 70 %") << 2 << 70;
 }
 
 // A caption too wide for its column is drawn exactly as its elided form.
 void TestSkinList::narrowColumnCaptionElided()
 {
     QFETCH(int, section);
-    QFETCH(int, width);
+    QFETCH(int, percent);
     ListFixture f(3);
     QHeaderView* header = f.list->header();
+    const QFont font = f.list->SkinHeader()->CaptionLine(1.0).font;
+    const QString caption = kCaptions[section];
+    const int width =
+        std::max(header->minimumSectionSize(), QFontMetrics(font).horizontalAdvance(caption) * percent / 100);
     header->resizeSection(section, width);
     QCOMPARE(header->sectionSize(section), width);
 
-    const QFont font = CSkinHeaderCtrl::CaptionFont();
-    const QString caption = kCaptions[section];
     const QString elided = QFontMetrics(font).elidedText(caption, Qt::ElideRight, width);
     QVERIFY2(elided != caption && elided.endsWith(QChar(0x2026)), qPrintable(elided));
     f.Settle();
