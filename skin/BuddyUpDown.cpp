@@ -1,13 +1,12 @@
 #include "skin/BuddyUpDown.h"
 
+#include "skin/AccessibleValueWidget.h"
+
 #include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimerEvent>
@@ -18,24 +17,10 @@ namespace {
 
 // What screen readers see: a spin box valued by the edit's number, in the
 // range the arrows step through, that they can also set.
-class AccessibleBuddyUpDown : public QAccessibleWidget, public QAccessibleValueInterface
+class AccessibleBuddyUpDown : public AccessibleValueWidget
 {
 public:
-    explicit AccessibleBuddyUpDown(BuddyUpDown* upDown) : QAccessibleWidget(upDown, QAccessible::SpinBox) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return UpDown()->Buddy()->text();
-        return QAccessibleWidget::text(t);
-    }
+    explicit AccessibleBuddyUpDown(BuddyUpDown* upDown) : AccessibleValueWidget(upDown, QAccessible::SpinBox) {}
 
     QVariant currentValue() const override
     {
@@ -44,12 +29,14 @@ public:
     }
     QVariant minimumValue() const override { return BuddyUpDown::kLower; }
     QVariant maximumValue() const override { return BuddyUpDown::kUpper; }
-    QVariant minimumStepSize() const override { return 1; }
     void setCurrentValue(const QVariant& value) override
     {
         const int number = std::clamp(value.toInt(), BuddyUpDown::kLower, BuddyUpDown::kUpper);
         UpDown()->Buddy()->setText(QString::number(number));
     }
+
+protected:
+    QString ValueText() const override { return UpDown()->Buddy()->text(); }
 
 private:
     BuddyUpDown* UpDown() const { return static_cast<BuddyUpDown*>(widget()); }

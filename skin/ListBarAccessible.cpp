@@ -1,12 +1,11 @@
 #include "skin/ListBarAccessible.h"
 
+#include "skin/AccessibleValueWidget.h"
 #include "skin/CSkinHorizontalScrollbar.h"
 #include "skin/CSkinListCtrl.h"
 #include "skin/CSkinVerticleScrollbar.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 
 #include <algorithm>
 
@@ -14,26 +13,14 @@ namespace {
 
 using OwnerOf = CSkinListCtrl* (*)(QWidget* bar);
 
-class AccessibleListBar : public QAccessibleWidget, public QAccessibleValueInterface
+// A painted bar as screen readers see it: a scroll bar valued by the list's
+// position on the bar's axis.
+class AccessibleListBar : public AccessibleValueWidget
 {
 public:
     AccessibleListBar(QWidget* bar, Qt::Orientation orientation, OwnerOf owner)
-        : QAccessibleWidget(bar, QAccessible::ScrollBar), m_orientation(orientation), m_owner(owner)
+        : AccessibleValueWidget(bar, QAccessible::ScrollBar), m_orientation(orientation), m_owner(owner)
     {
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return QString::number(Position());
-        return QAccessibleWidget::text(t);
     }
 
     QVariant currentValue() const override { return Position(); }
@@ -43,8 +30,6 @@ public:
         const CSkinListCtrl* list = List();
         return list ? std::max(0, list->GetScrollLimit(m_orientation)) : 0;
     }
-    QVariant minimumStepSize() const override { return 1; }
-
     void setCurrentValue(const QVariant& value) override
     {
         CSkinListCtrl* list = List();

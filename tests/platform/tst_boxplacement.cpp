@@ -10,6 +10,8 @@
 #include "ui/CAshgrindDlg.h"
 #include "ui/MainDialogTexts.h"
 
+#include "common/ThrowawayHome.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -269,15 +271,7 @@ void TestBoxPlacement::initTestCase()
     Q_INIT_RESOURCE(resources);
     QVERIFY(m_home.isValid());
     // A throwaway home and channel folder: nothing here reaches the real ones.
-    const QByteArray home = QFile::encodeName(m_home.path() + QStringLiteral("/home"));
-    QVERIFY(QDir().mkpath(QFile::decodeName(home)));
-    QVERIFY(QDir().mkpath(m_home.path() + QStringLiteral("/run")));
-    QFile::setPermissions(m_home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", home);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path() + QStringLiteral("/run")));
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    QVERIFY(UseThrowawayHome(m_home.path()));
     SkinFonts::InsertSubstitutions();
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on X11 (tests/common/with-openbox)");
     QVERIFY2(Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})

@@ -6,6 +6,9 @@
 #include "skin/BuddyUpDown.h"
 #include "skin/SkinFonts.h"
 
+#include "common/RenderArea.h"
+#include "common/ThrowawayHome.h"
+
 #include <QLineEdit>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -14,15 +17,6 @@
 #include <memory>
 
 namespace {
-
-QImage Render(QWidget* window, const QRect& area, qreal ratio)
-{
-    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    window->render(&image, QPoint(), QRegion(area));
-    return image;
-}
 
 // The widths of the runs of arrow-dark pixels, row by row, in a rectangle.
 QList<int> ArrowRows(const QImage& image, const QRect& area)
@@ -82,10 +76,7 @@ void TestBuddyUpDown::initTestCase()
     Q_INIT_RESOURCE(resources);
     // The dialog looks for the file managers' entries: in a throwaway home.
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.local/share")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path()));
+    QVERIFY(UseThrowawayHome(m_home.path()));
     SkinFonts::InsertSubstitutions();
 }
 
@@ -110,7 +101,7 @@ void TestBuddyUpDown::sitsInsideTheEditsRightEnd()
     s.edit->setText(QStringLiteral("12345678901234567890"));
     s.edit->end(false);
     s.upDown->hide();
-    const QImage text = Render(&s.dlg, edit, 1);
+    const QImage text = RenderArea(&s.dlg, edit, 1);
     s.upDown->show();
     int rightmost = -1;
     for (int y = frame; y < text.height() - frame; ++y)
@@ -139,7 +130,7 @@ void TestBuddyUpDown::drawnWithFacesAndArrows()
     Scene s;
     QVERIFY(s.exposed && s.upDown);
     const QRect area = s.upDown->geometry();
-    const QImage image = Render(&s.dlg, area, ratio);
+    const QImage image = RenderArea(&s.dlg, area, ratio);
     const int half = qRound(s.upDown->height() / 2 * ratio);
     const QRect up(0, 0, image.width(), half);
     const QRect down(0, half, image.width(), image.height() - half);
@@ -166,7 +157,7 @@ void TestBuddyUpDown::drawnWithFacesAndArrows()
     // The edit's frame right of the arrows is the frame left of the text,
     // give or take the style's shading.
     const QRect edit = s.edit->geometry();
-    const QImage frame = Render(&s.dlg, edit, 1);
+    const QImage frame = RenderArea(&s.dlg, edit, 1);
     for (int y = area.top() - edit.top(); y <= area.bottom() - edit.top(); ++y) {
         const QRgb right = frame.pixel(frame.width() - 1, y);
         const QRgb left = frame.pixel(0, y);
@@ -186,9 +177,9 @@ void TestBuddyUpDown::pressedArrowSinks()
     const QRgb face = s.upDown->palette().color(QPalette::Button).rgb();
     const int middle = area.width() / 2;
     QTest::mousePress(s.upDown, Qt::LeftButton, {}, s.Up());
-    QVERIFY(qGray(Render(&s.dlg, area, 1).pixel(middle, 0)) < qGray(face));
+    QVERIFY(qGray(RenderArea(&s.dlg, area, 1).pixel(middle, 0)) < qGray(face));
     QTest::mouseRelease(s.upDown, Qt::LeftButton, {}, s.Up());
-    QVERIFY(qGray(Render(&s.dlg, area, 1).pixel(middle, 0)) > qGray(face));
+    QVERIFY(qGray(RenderArea(&s.dlg, area, 1).pixel(middle, 0)) > qGray(face));
     QCOMPARE(s.edit->text(), QStringLiteral("8"));
 }
 

@@ -7,6 +7,8 @@
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
+#include "common/ThrowawayHome.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QHeaderView>
@@ -51,10 +53,7 @@ void TestSkinAccessible::initTestCase()
 {
     Q_INIT_RESOURCE(resources);
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.local/share")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path()));
+    QVERIFY(UseThrowawayHome(m_home.path()));
     SkinFonts::InsertSubstitutions();
 }
 

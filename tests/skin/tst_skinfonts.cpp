@@ -351,15 +351,18 @@ void TestSkinFonts::captionsFitTheHeader()
         const QImage drawn = f.Header(captions, dpr);
         int highest = -1;
         int lowest = -1;
+        int onOutline = 0; // caption pixels on the outline's rows or below them
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
                 if (drawn.pixel(x, y) != blank.pixel(x, y)) {
                     if (highest < 0)
                         highest = y;
                     lowest = y;
+                    onOutline += y <= topOutline || y >= bottomOutline;
                 }
-        qInfo("%s at %.0f %%: ink on rows %d..%d, outline rows up to %d and from %d",
-              qPrintable(captions.join(QLatin1Char(','))), dpr * 100, highest, lowest, topOutline, bottomOutline);
+        qInfo("%s at %.0f %%: ink on rows %d..%d, outline rows up to %d and from %d, %d caption pixels there",
+              qPrintable(captions.join(QLatin1Char(','))), dpr * 100, highest, lowest, topOutline, bottomOutline,
+              onOutline);
         QVERIFY2(lowest >= 0, qPrintable(captions.join(QLatin1Char(','))));
         QVERIFY2(highest > topOutline && lowest < bottomOutline,
                  qPrintable(QStringLiteral("%1: ink on rows %2..%3, the outline on rows ..%4 and %5..")

@@ -100,6 +100,20 @@ struct ListFixture
         }
     }
 
+    // An edit beside the list, in the active window, with the focus; null
+    // when the window does not become active.
+    QLineEdit* FocusElsewhere()
+    {
+        auto* edit = new QLineEdit(&parent);
+        edit->setGeometry(300, 20, 100, 20);
+        edit->show();
+        parent.activateWindow();
+        if (!QTest::qWaitForWindowActive(&parent))
+            return nullptr;
+        edit->setFocus(Qt::MouseFocusReason);
+        return QTest::qWaitFor([edit] { return edit->hasFocus(); }) ? edit : nullptr;
+    }
+
     // Lets the list lay out its rows and repaint, which syncs both thumbs.
     void Settle()
     {
@@ -640,13 +654,8 @@ void TestSkinList::selectedRowColours()
     const QImage image = Piece(IDB_ROW_PENDING);
     for (int row = 0; row < f.model.rowCount(); ++row)
         f.model.setData(f.model.index(row, 0), QPixmap::fromImage(image), Qt::DecorationRole);
-    auto* edit = new QLineEdit(&f.parent);
-    edit->setGeometry(300, 20, 100, 20);
-    edit->show();
-    f.parent.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.parent));
-    edit->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(edit->hasFocus());
+    QLineEdit* edit = f.FocusElsewhere();
+    QVERIFY(edit);
 
     // Rows 2 and 3 selected, 3 the current row; rows 5 and 6 not selected.
     QItemSelectionModel* selection = f.list->selectionModel();
@@ -801,13 +810,8 @@ void TestSkinList::focusShowsWhereKeysAct()
     QFETCH(int, rows);
     QFETCH(bool, focused);
     ListFixture f(rows);
-    auto* edit = new QLineEdit(&f.parent);
-    edit->setGeometry(300, 20, 100, 20);
-    edit->show();
-    f.parent.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.parent));
-    edit->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(edit->hasFocus());
+    QLineEdit* edit = f.FocusElsewhere();
+    QVERIFY(edit);
     if (focused) {
         QTest::keyClick(edit, Qt::Key_Tab);
         QTRY_VERIFY(f.list->hasFocus());

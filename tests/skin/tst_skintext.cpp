@@ -10,6 +10,9 @@
 #include "skin/SkinPalette.h"
 #include "ui/CAshgrindDlg.h"
 
+#include "common/Contrast.h"
+#include "common/RenderArea.h"
+
 #include <QAccessible>
 #include <QLabel>
 #include <QPainter>
@@ -47,16 +50,6 @@ Ink Measure(const QImage& drawn, const QImage& blank)
     return ink;
 }
 
-// `area` of `window` as a screen of this device pixel ratio shows it.
-QImage Render(QWidget* window, const QRect& area, qreal ratio)
-{
-    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    window->render(&image, QPoint(), QRegion(area));
-    return image;
-}
-
 // The ink of a control's text: the control's area with its text, against the
 // same area with the text set empty.
 Ink TextInk(QWidget* window, QWidget* control, qreal ratio)
@@ -65,28 +58,11 @@ Ink TextInk(QWidget* window, QWidget* control, qreal ratio)
     auto* button = qobject_cast<QAbstractButton*>(control);
     const QString text = label ? label->text() : button->text();
     const QRect area = control->geometry();
-    const QImage drawn = Render(window, area, ratio);
+    const QImage drawn = RenderArea(window, area, ratio);
     label ? label->setText(QString()) : button->setText(QString());
-    const QImage blank = Render(window, area, ratio);
+    const QImage blank = RenderArea(window, area, ratio);
     label ? label->setText(text) : button->setText(text);
     return Measure(drawn, blank);
-}
-
-// WCAG's contrast ratio of two colours.
-double Luminance(QRgb c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The main dialog's bar with its text that can be left out, under a parent
@@ -190,9 +166,9 @@ void TestSkinText::textAsDarkAsTheLabels()
     for (int pos : {0, 57}) {
         bar->SetPos(pos);
         bar->m_bDrawText = true;
-        const QImage drawn = Render(&parent, bar->geometry(), ratio);
+        const QImage drawn = RenderArea(&parent, bar->geometry(), ratio);
         bar->m_bDrawText = false;
-        const QImage blank = Render(&parent, bar->geometry(), ratio);
+        const QImage blank = RenderArea(&parent, bar->geometry(), ratio);
         measured.append({QStringLiteral("%1%").arg(pos), Measure(drawn, blank)});
     }
 
@@ -234,21 +210,21 @@ void TestSkinText::percentageReadableOnTheTube()
     bar->SetRemainingColor(SkinPalette::kProgressRemaining, true);
     bar->DrawTransparent(false);
     bar->SetPos(pos);
-    const QImage drawn = Render(&parent, bar->geometry(), ratio);
+    const QImage drawn = RenderArea(&parent, bar->geometry(), ratio);
     bar->m_bDrawText = false;
-    const QImage blank = Render(&parent, bar->geometry(), ratio);
+    const QImage blank = RenderArea(&parent, bar->geometry(), ratio);
 
-    int pixels = 0;
-    double lowest = 21;
+    QList<double> contrasts;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
-            if (drawn.pixel(x, y) == blank.pixel(x, y))
-                continue;
-            ++pixels;
-            lowest = std::min(lowest, Contrast(drawn.pixel(x, y), blank.pixel(x, y)));
+            if (drawn.pixel(x, y) != blank.pixel(x, y))
+                contrasts << Contrast(drawn.pixel(x, y), blank.pixel(x, y));
         }
-    QVERIFY(pixels > 20);
-    QVERIFY2(lowest >= 4.5, qPrintable(QStringLiteral("a text pixel at %1:1").arg(lowest)));
+    QVERIFY(contrasts.size() > 20);
+    std::sort(contrasts.begin(), contrasts.end());
+    qInfo("%d text pixels: contrast with the tube from %.2f, median %.2f", int(contrasts.size()), contrasts.first(),
+          contrasts[contrasts.size() / 2]);
+    QVERIFY2(contrasts.first() >= 4.5, qPrintable(QStringLiteral("a text pixel at %1:1").arg(contrasts.first())));
 }
 
 void TestSkinText::captionsCentredOnTheirPictures_data()
@@ -282,6 +258,7 @@ void TestSkinText::captionsCentredOnTheirPictures()
                                   .arg(below)
                                   .arg(before)
                                   .arg(after);
+        qInfo("%s", qPrintable(where));
         QVERIFY2(qAbs(above - below) <= ratio, qPrintable(where));
         QVERIFY2(qAbs(before - after) <= 2 * ratio, qPrintable(where));
     }
@@ -350,9 +327,9 @@ void TestSkinText::statusLineInTheDialog()
     QVERIFY(line->ShownText().endsWith(QStringLiteral("截断.txt")));
 
     const QRect area = line->geometry();
-    const QImage drawn = Render(&dlg, area, 1);
+    const QImage drawn = RenderArea(&dlg, area, 1);
     line->setText(QString());
-    const QImage blank = Render(&dlg, area, 1);
+    const QImage blank = RenderArea(&dlg, area, 1);
     const Ink ink = Measure(drawn, blank);
     QVERIFY(ink.text > 50);
     // Nothing drawn up to the line's right edge: no character cut there.
