@@ -109,9 +109,10 @@ private:
     }
 
     // What a window manager's title bar needs for this caption: the caption in
-    // a bold title font a fifth larger than the box's own, an icon and three
-    // buttons as wide as the bar is high, and some room at both ends. Qt allows
-    // only 50 pixels beside the caption, which a themed title bar overruns.
+    // Qt's title-bar font made bold and a fifth larger (window managers draw
+    // their own), an icon and three buttons as wide as the bar is high, and
+    // some room at both ends. Qt allows only 50 pixels beside the caption,
+    // which a themed title bar overruns.
     static int TitleBarWidth(const QString& caption)
     {
         QFont font = QApplication::font("QMdiSubWindowTitleBar");

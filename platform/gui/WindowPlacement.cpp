@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace WindowPlacement {
 
 QPoint CentredOver(const QRect& area, const QSize& frame)
@@ -32,7 +34,18 @@ void CentreOverOwner(QWidget& window, const QMargins& frame)
     if (area.isEmpty())
         return;
     const QSize outer = window.size().grownBy(frame);
-    const QPoint frameAt = CentredOver(area, outer);
+    QPoint frameAt = CentredOver(area, outer);
+    // An owner dragged partly off the screen keeps its boxes on it.
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = window.screen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        if (outer.width() <= room.width())
+            frameAt.setX(std::clamp(frameAt.x(), room.left(), room.right() + 1 - outer.width()));
+        if (outer.height() <= room.height())
+            frameAt.setY(std::clamp(frameAt.y(), room.top(), room.bottom() + 1 - outer.height()));
+    }
     window.setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), window.size()));
 }
 

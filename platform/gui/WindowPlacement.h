@@ -19,7 +19,7 @@ QPoint CentredOver(const QRect& area, const QSize& frame);
 QRect OwnerArea(const QWidget& window);
 
 // Places the top-level `window` so that its frame sits centred over its
-// owner. `frame` is the window manager's frame around it: what the window
+// owner, kept on the owner's screen. `frame` is the window manager's frame around it: what the window
 // already knows once it is shown, otherwise the caller's expectation (none
 // for a frameless window). The window's own geometry is set, so the result
 // does not depend on whether Qt counts a frame in the position yet.

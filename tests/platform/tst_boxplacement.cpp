@@ -256,6 +256,7 @@ private slots:
     void mainDialogBoxesCentredOverIt();
     void everyRepeatCentred();
     void boxFollowsItsOwner();
+    void boxStaysOnTheScreen();
     void optionsDialogBoxesCentredOverIt_data();
     void optionsDialogBoxesCentredOverIt();
     void captionShownWhole_data();
@@ -365,6 +366,27 @@ void TestBoxPlacement::boxFollowsItsOwner()
         QVERIFY2(Centred(seen.outer, seen.owner),
                  qPrintable(QStringLiteral("box %1 over %2").arg(Describe(seen.outer), Describe(seen.owner))));
     }
+}
+
+// With its owner dragged mostly off the screen, a box stays on the screen,
+// as near the owner's middle as it can.
+void TestBoxPlacement::boxStaysOnTheScreen()
+{
+    CAshgrindDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint at(-450, 40);
+    dlg.move(at);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto where = ReadFromServer(dlg.winId());
+        return where && where->client.topLeft() == at;
+    }));
+    const BoxSeen seen = ShowAndRead(&dlg, kTooManyFiles, kCaptionNotice, MessageBox::Warning, MessageBox::Ok);
+    QVERIFY2(seen.shown, qPrintable(seen.problem));
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY2(screen.contains(seen.outer), qPrintable(Describe(seen.outer)));
+    QCOMPARE(seen.outer.left(), screen.left());
+    QCOMPARE(OffCentre(seen.outer, seen.owner).y(), 0);
 }
 
 void TestBoxPlacement::optionsDialogBoxesCentredOverIt_data()
