@@ -90,6 +90,8 @@ void TestBuddyUpDown::sitsInsideTheEditsRightEnd()
     const QRect upDown = s.upDown->geometry();
     QVERIFY(edit.contains(upDown));
     const int frame = upDown.top() - edit.top();
+    qInfo("edit %d..%d x %d..%d, up-down %d..%d x %d..%d", edit.left(), edit.right(), edit.top(), edit.bottom(),
+          upDown.left(), upDown.right(), upDown.top(), upDown.bottom());
     QVERIFY(frame >= 0);
     QCOMPARE(edit.right() - upDown.right(), frame);
     QCOMPARE(edit.bottom() - upDown.bottom(), frame);
