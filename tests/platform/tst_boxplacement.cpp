@@ -470,6 +470,8 @@ void TestBoxPlacement::captionShownWhole()
 
     const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBox::Information, MessageBox::Ok, lang);
     QVERIFY2(seen.shown, qPrintable(seen.problem));
+    qInfo("%s: box %d px wide with its frame, caption %d px in the title bar", qPrintable(caption),
+          seen.outer.width(), whole.width());
     QVERIFY2(Contains(seen.titleBar, whole), qPrintable(QStringLiteral("caption cut in a box %1 px wide (%2 px of "
                                                                        "caption)")
                                                             .arg(seen.outer.width())

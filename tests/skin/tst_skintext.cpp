@@ -326,12 +326,15 @@ void TestSkinText::statusLineInTheDialog()
     QVERIFY(line->ShownText().contains(QChar(0x2026)));
     QVERIFY(line->ShownText().endsWith(QStringLiteral("截断.txt")));
 
+    const QString shown = line->ShownText();
     const QRect area = line->geometry();
     const QImage drawn = RenderArea(&dlg, area, 1);
     line->setText(QString());
     const QImage blank = RenderArea(&dlg, area, 1);
     const Ink ink = Measure(drawn, blank);
     QVERIFY(ink.text > 50);
+    qInfo("status line %d px wide at x %d shows \"%s\": ink from %d to %d", area.width(), area.x(), qPrintable(shown),
+          ink.box.left(), ink.box.right());
     // Nothing drawn up to the line's right edge: no character cut there.
     QVERIFY2(ink.box.right() < area.width() - 1, qPrintable(QString::number(ink.box.right())));
 }
