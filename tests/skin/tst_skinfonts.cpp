@@ -360,8 +360,10 @@ void TestSkinFonts::captionsFitTheHeader()
                     lowest = y;
                     onOutline += y <= topOutline || y >= bottomOutline;
                 }
-        qInfo("%s at %.0f %%: ink on rows %d..%d, outline rows up to %d and from %d, %d caption pixels there",
-              qPrintable(captions.join(QLatin1Char(','))), dpr * 100, highest, lowest, topOutline, bottomOutline,
+        qInfo("%s at %.0f %%, %d-px font: ink on rows %d..%d, outline rows up to %d and from %d, %d caption pixels "
+              "there",
+              qPrintable(captions.join(QLatin1Char(','))), dpr * 100,
+              f.list->SkinHeader()->CaptionLine(dpr).font.pixelSize(), highest, lowest, topOutline, bottomOutline,
               onOutline);
         QVERIFY2(lowest >= 0, qPrintable(captions.join(QLatin1Char(','))));
         QVERIFY2(highest > topOutline && lowest < bottomOutline,
