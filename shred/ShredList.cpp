@@ -362,6 +362,9 @@ QVariant ShredList::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount &&
         (role == Qt::DisplayRole || role == Qt::EditRole))
         return m_headers[section];
+    // Screen readers hear a caption without the blanks that place it.
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount && role == Qt::AccessibleTextRole)
+        return m_headers[section].trimmed();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -106,8 +106,8 @@ private:
     void CreateControls();
     void SetStatusText(const QString& text);
     void WarnGuardedPlace(const QByteArray& path);
-    // A start path or a handed-over path: added, and the row limit said when
-    // its walk stopped there (once for a burst, after the adding is answered).
+    // A handed-over path: added, and the row limit said when its walk stopped
+    // there (once for a burst, after the hand-off is answered).
     void AddHandedPath(const QByteArray& path);
 
     // Controls and state of the dialog.

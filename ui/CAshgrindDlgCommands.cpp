@@ -88,8 +88,7 @@ void CAshgrindDlg::AddHandedPath(const QByteArray& path)
     if (!m_shredList.LastWalkStopped() || m_tooManyFilesPending)
         return;
     // Shown once the hand-off is answered (the later launch waits for the
-    // answer, not for the user) and the window is up (a start path is added
-    // before it appears); the paths of one burst share the box.
+    // answer, not for the user); the paths of one burst share the box.
     m_tooManyFilesPending = true;
     QTimer::singleShot(0, this, [this] {
         m_tooManyFilesPending = false;

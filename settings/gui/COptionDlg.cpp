@@ -7,6 +7,7 @@
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
 #include "shred/PassCount.h"
+#include "skin/BuddyUpDown.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -75,41 +76,6 @@ std::optional<quint32> ScanUnsigned(const QString& text)
     return negative ? quint32(0u - magnitude) : magnitude;
 }
 
-// The up-down control beside the edit: each step reads the edit's number,
-// moves it within 0..100 and writes it back. It has no value of its own to
-// show and takes no focus.
-class BuddyUpDown : public QAbstractSpinBox
-{
-public:
-    BuddyUpDown(QLineEdit* buddy, QWidget* parent) : QAbstractSpinBox(parent), m_buddy(buddy)
-    {
-        setButtonSymbols(UpDownArrows);
-        setFrame(false);
-        setFocusPolicy(Qt::NoFocus);
-        lineEdit()->setFocusPolicy(Qt::NoFocus);
-        lineEdit()->hide();
-    }
-
-    void stepBy(int steps) override
-    {
-        bool ok = false;
-        const int shown = m_buddy->text().trimmed().toInt(&ok);
-        if (ok)
-            m_position = std::clamp(shown, kLower, kUpper);
-        m_position = std::clamp(m_position + steps, kLower, kUpper);
-        m_buddy->setText(QString::number(m_position));
-    }
-
-protected:
-    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-
-private:
-    static constexpr int kLower = 0;
-    static constexpr int kUpper = 100;
-    QLineEdit* m_buddy;
-    int m_position = 0;
-};
-
 } // namespace
 
 std::function<int(bool on)> COptionDlg::SetShellMenuHook = [](bool on) {
@@ -139,20 +105,20 @@ void COptionDlg::CreateControls()
 {
     m_labelPassCount = new QLabel(QStringLiteral("擦写覆盖次数:"), this);
     m_editPassCount = new QLineEdit(this);
-    m_spinPassCount = new BuddyUpDown(m_editPassCount, this);
+    auto* upDown = new BuddyUpDown(m_editPassCount, DluX(13), this);
+    m_spinPassCount = upDown;
     m_checkShellMenu = new QCheckBox(QStringLiteral("右键菜单关联"), this);
     m_btnSave.setText(QStringLiteral("保   存"));
     m_btnCancel.setText(QStringLiteral("取   消"));
 
-    // The up-down sits inside the edit's right end, as tall as the edit.
+    // The up-down sits inside the edit's right end.
     const QRect edit = DluRect(86, 47, 72, 13);
-    const QRect spin(edit.right() + 1 - DluX(13), edit.top(), DluX(13), edit.height());
 
     // The template, in tab order, at 1.5 px per dialog unit inside the frame.
     PlaceControls({
         {m_labelPassCount, 0, DluRect(30, 49, 56, 9)},
-        {m_editPassCount, IDC_PASS_COUNT, edit.adjusted(0, 0, -spin.width(), 0)},
-        {m_spinPassCount, IDC_PASS_SPIN, spin},
+        {m_editPassCount, IDC_PASS_COUNT, edit},
+        {m_spinPassCount, IDC_PASS_SPIN, upDown->RectInBuddy(edit)},
         {&m_btnSave, IDC_SAVE, DluRect(35, 100, 53, 17)},
         {&m_btnCancel, IDCANCEL, DluRect(107, 100, 53, 17)},
         {&m_btnClose, IDC_OPT_CLOSE, DluRect(178, 0, 18, 11)},

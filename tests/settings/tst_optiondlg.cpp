@@ -303,7 +303,8 @@ void TestOptionDlg::upDownStepsTheNumberInTheEdit()
     QLineEdit* edit = Edit(*dlg);
     auto* spin = qobject_cast<QAbstractSpinBox*>(dlg->Control(COptionDlg::IDC_PASS_SPIN));
     QVERIFY(spin);
-    QCOMPARE(spin->geometry().left(), edit->geometry().right() + 1);
+    // Inside the edit, at its right end.
+    QVERIFY(edit->geometry().contains(spin->geometry()));
 
     // A real click on the up arrow.
     QStyleOptionSpinBox option;
@@ -490,7 +491,7 @@ void TestOptionDlg::layoutFollowsTheTemplate()
         const QRect edit = dlg.Control(COptionDlg::IDC_PASS_COUNT)->geometry();
         const QRect spin = dlg.Control(COptionDlg::IDC_PASS_SPIN)->geometry();
         QCOMPARE(edit.united(spin), expected);
-        QCOMPARE(spin.height(), edit.height());
+        QVERIFY(edit.contains(spin));
         return;
     }
     QCOMPARE(dlg.Control(id)->geometry(), expected);
