@@ -195,9 +195,10 @@ void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff()
     } else if (source == "drop") {
         dlg.OnDropFiles({QUrl::fromLocalFile(folder)});
     }
+    // A start path's box waits until the window is on the screen.
     QCoreApplication::processEvents();
+    QTRY_COMPARE(MessageBox::LastShown().count, before + boxes);
     QCOMPARE(dlg.List().Count(), 500);
-    QCOMPARE(MessageBox::LastShown().count, before + boxes);
     if (boxes > 0) {
         QCOMPARE(MessageBox::LastShown().text, kTooMany);
         QCOMPARE(MessageBox::LastShown().caption, kNotice);
