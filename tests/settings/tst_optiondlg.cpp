@@ -76,7 +76,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::function<int(bool)> m_defaultHook;
+    std::function<ShellMenuReport(bool)> m_defaultHook;
     QList<bool> m_hookCalls;
 };
 
@@ -100,7 +100,9 @@ void TestOptionDlg::init()
     m_hookCalls.clear();
     COptionDlg::SetShellMenuHook = [this](bool on) {
         m_hookCalls.append(on);
-        return 1;
+        ShellMenuReport done;
+        done.on = on;
+        return done;
     };
 }
 
