@@ -1,5 +1,7 @@
 #include "settings/ShellMenuEntries.h"
 
+#include <QRegularExpression>
+
 namespace ShellMenuEntries {
 
 namespace {
@@ -54,7 +56,7 @@ QString GoneNotice(const QString& program, const QString& message)
                           "        gdbus call --session --dest org.freedesktop.Notifications"
                           " --object-path /org/freedesktop/Notifications"
                           " --method org.freedesktop.Notifications.Notify"
-                          " \"%3\" 0 ashgrind-shred \"%3\" \"$msg\" \"[]\" \"{}\" -1 >/dev/null 2>&1 ||\n"
+                          " \"%3\" 0 ashgrind-shred \"%3\" \"$msg\" \"[]\" \"{}\" \"int32 -1\" >/dev/null 2>&1 ||\n"
                           "        zenity --warning --title=\"%3\" --text=\"$msg\" 2>/dev/null ||\n"
                           "        echo \"$msg\" >&2\n"
                           "    exit 127\n"
@@ -206,12 +208,15 @@ QByteArray FileManagerAction(const QString& executable, const QString& iconPath)
     // No Schemes line: Caja's actions extension crashes on a selection holding
     // a name that is not UTF-8 when the action names its schemes; "file" is
     // the format's default anyway. TryExec: without the program the action is
-    // not shown (its value takes parameters like Exec, so '%' is doubled).
-    QString tryExec = executable;
-    tryExec.replace(u'%', QStringLiteral("%%"));
+    // not shown. Caja reads TryExec like Exec, replacing its parameters but
+    // not "%%": a path holding something like "%f" would never match, so such
+    // a path goes without (the entry then stays once the program is gone).
+    static const QRegularExpression kParameter(QStringLiteral("%[A-Za-z%]"));
+    const QString tryExec =
+        executable.contains(kParameter) ? QString() : QStringLiteral("TryExec=") + KeyFileValue(executable) + u'\n';
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Action\n"
-                          "TryExec=%5\n"
+                          "%5"
                           "Name=%1\n"
                           "Tooltip=%2\n"
                           "Icon=%3\n"
@@ -221,7 +226,7 @@ QByteArray FileManagerAction(const QString& executable, const QString& iconPath)
                           "Name=%1\n"
                           "MimeTypes=all/all;\n"
                           "Exec=%4\n")
-        .arg(kCaption, kComment, KeyFileValue(iconPath), ExecLine(executable), KeyFileValue(tryExec))
+        .arg(kCaption, kComment, KeyFileValue(iconPath), ExecLine(executable), tryExec)
         .toUtf8();
 }
 

@@ -167,6 +167,7 @@ void TestShellMenu::entriesPerFileManager_data()
     QTest::addColumn<QStringList>("expected"); // "group|key|value"; "@" is the command's group
 
     const QStringList kde = {"Desktop Entry|Type|Service",
+                             "Desktop Entry|TryExec|/opt/ashgrind/bin/ashgrind",
                              "Desktop Entry|ServiceTypes|KonqPopupMenu/Plugin",
                              "Desktop Entry|MimeType|all/all;",
                              "Desktop Entry|X-KDE-Protocols|file",
@@ -175,12 +176,15 @@ void TestShellMenu::entriesPerFileManager_data()
     QTest::newRow("Dolphin (KF6, KF5 5.85+)") << FileManager::Dolphin << 0755 << kde;
     QTest::newRow("Dolphin (older KF5)") << FileManager::DolphinKf5 << 0755 << kde;
     QTest::newRow("Nemo") << FileManager::Nemo << 0644
-                          << QStringList{"@|Name|文件粉碎器", "@|Selection|notnone", "@|Extensions|any;",
-                                         "@|Icon-Name|ashgrind-shred", "@|Active|true"};
+                          << QStringList{"@|Name|文件粉碎器", "@|Selection|notnone",
+                                         "@|Extensions|any;", "@|Icon-Name|ashgrind-shred",
+                                         "@|Active|true",     "@|Dependencies|/opt/ashgrind/bin/ashgrind;"};
     QTest::newRow("Caja, PCManFM-Qt") << FileManager::SharedActions << 0644
                                       << QStringList{"Desktop Entry|Type|Action", "Desktop Entry|Name|文件粉碎器",
                                                      "Desktop Entry|Icon|<icon>", "@|MimeTypes|all/all;",
-                                                     "@|Schemes|file;"};
+                                                     "Desktop Entry|TryExec|/opt/ashgrind/bin/ashgrind",
+                                                     // Caja's actions crash on a name that is not UTF-8 with it.
+                                                     "Desktop Entry|Schemes|", "@|Schemes|"};
     QTest::newRow("Nautilus") << FileManager::Nautilus << 0755 << QStringList();
     QTest::newRow("Thunar") << FileManager::Thunar << 0600 << QStringList();
 }
