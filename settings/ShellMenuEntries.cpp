@@ -46,19 +46,34 @@ QString KeyFileListItem(const QString& item)
 // least on the error output), that the program named by the shell word
 // program is gone, and end with 127 as a shell does for a missing command.
 // message is a double-quoted shell string that may use $program; it and the
-// lines hold no single quote and no percent sign, so they also fit inside
-// one single-quoted word of a command line.
+// lines hold no single quote, so they also fit inside one single-quoted word
+// of a command line. gdbus and notify-send read backslashes as escapes: they
+// are given each one doubled.
 QString GoneNotice(const QString& program, const QString& message)
 {
     return QStringLiteral("if [ ! -x \"%1\" ]; then\n"
                           "    msg=\"%2\"\n"
-                          "    notify-send -i ashgrind-shred -- \"%3\" \"$msg\" 2>/dev/null ||\n"
-                          "        gdbus call --session --dest org.freedesktop.Notifications"
+                          "    shown=\n"
+                          "    rest=$msg\n"
+                          "    while :; do\n"
+                          "        case $rest in\n"
+                          "        *\\\\*)\n"
+                          "            shown=$shown${rest%%\\\\*}\\\\\\\\\n"
+                          "            rest=${rest#*\\\\}\n"
+                          "            ;;\n"
+                          "        *)\n"
+                          "            shown=$shown$rest\n"
+                          "            break\n"
+                          "            ;;\n"
+                          "        esac\n"
+                          "    done\n"
+                          "    gdbus call --session --dest org.freedesktop.Notifications"
                           " --object-path /org/freedesktop/Notifications"
                           " --method org.freedesktop.Notifications.Notify"
-                          " \"%3\" 0 ashgrind-shred \"%3\" \"$msg\" \"[]\" \"{}\" \"int32 -1\" >/dev/null 2>&1 ||\n"
+                          " \"%3\" 0 ashgrind-shred \"%3\" \"$shown\" \"[]\" \"{}\" \"int32 -1\" >/dev/null 2>&1 ||\n"
+                          "        notify-send -i ashgrind-shred -- \"%3\" \"$shown\" 2>/dev/null ||\n"
                           "        zenity --warning --title=\"%3\" --text=\"$msg\" 2>/dev/null ||\n"
-                          "        echo \"$msg\" >&2\n"
+                          "        printf \"%s\\n\" \"$msg\" >&2\n"
                           "    exit 127\n"
                           "fi\n")
         .arg(program, message, kCaption);

@@ -126,11 +126,19 @@ std::optional<QByteArray> Rewrite(const QByteArray& document, const QList<XmlChi
                 if (reader.hasError())
                     return std::nullopt;
                 const qsizetype end = reader.characterOffset();
-                // Alone on its lines: the lines go with it.
+                // Alone on its lines, the lines go with it; starting a line
+                // (as it is put before an end tag on the same line), the
+                // line break before it goes.
                 const qsizetype lineStart = BlankLineStart(text, begin);
                 const qsizetype lineEnd = BlankLineEnd(text, end);
                 if (lineStart >= 0 && lineEnd >= 0)
                     edits.append({lineStart, lineEnd, {}});
+                else if (lineStart > 0)
+                    edits.append({text.at(lineStart - 1) == u'\n' && lineStart > 1 && text.at(lineStart - 2) == u'\r'
+                                      ? lineStart - 2
+                                      : lineStart - 1,
+                                  end,
+                                  {}});
                 else
                     edits.append({begin, end, {}});
                 continue;
@@ -148,7 +156,7 @@ std::optional<QByteArray> Rewrite(const QByteArray& document, const QList<XmlChi
                        lineStart >= 0) {
                 edits.append({lineStart, lineStart, ours + u'\n'});
             } else {
-                edits.append({begin, begin, u'\n' + ours + u'\n'});
+                edits.append({begin, begin, u'\n' + ours});
             }
         }
     }

@@ -197,13 +197,17 @@ void TestProgramGone::entriesHideWithoutTheProgram()
 void TestProgramGone::entriesThatCannotHideSaySo_data()
 {
     QTest::addColumn<FileManager>("fm");
-    QTest::addColumn<QString>("tool"); // the only notifier on PATH
-    QTest::addColumn<QString>("hint"); // how the entry is taken away
+    QTest::addColumn<QString>("tool");    // the only notifier on PATH
+    QTest::addColumn<QString>("hint");    // how the entry is taken away
+    QTest::addColumn<QString>("program"); // inside the temporary folder
     const QString nautilus = QStringLiteral("要去掉它,请删除“%1”。");
     const QString thunar = QStringLiteral("要去掉它,请在 Thunar 的自定义动作设置中删除它。");
-    for (const char* tool : {"notify-send", "gdbus", ""}) {
-        QTest::addRow("Nautilus, %s", *tool ? tool : "no notifier") << FileManager::Nautilus << tool << nautilus;
-        QTest::addRow("Thunar, %s", *tool ? tool : "no notifier") << FileManager::Thunar << tool << thunar;
+    // gdbus and notify-send read backslashes as escapes.
+    const QString program = QStringLiteral("o'k \"$x\" 100% \\n\\\\ %s/ashgrind");
+    for (const char* tool : {"gdbus", "notify-send", ""}) {
+        QTest::addRow("Nautilus, %s", *tool ? tool : "no notifier")
+            << FileManager::Nautilus << tool << nautilus << program;
+        QTest::addRow("Thunar, %s", *tool ? tool : "no notifier") << FileManager::Thunar << tool << thunar << program;
     }
 }
 
@@ -212,10 +216,11 @@ void TestProgramGone::entriesThatCannotHideSaySo()
     QFETCH(FileManager, fm);
     QFETCH(QString, tool);
     QFETCH(QString, hint);
+    QFETCH(QString, program);
 
     QTemporaryDir files;
     QVERIFY(files.isValid());
-    const QString executable = files.path() + QStringLiteral("/o'k \"$x\" 100%/ashgrind");
+    const QString executable = files.path() + u'/' + program;
     QCOMPARE(SetShellMenuEntries(executable, true), 1);
     QVERIFY(!QFileInfo::exists(executable));
 
