@@ -1,7 +1,5 @@
 #include "settings/ShellMenuEntries.h"
 
-#include <QRegularExpression>
-
 namespace ShellMenuEntries {
 
 namespace {
@@ -11,6 +9,9 @@ const QString kComment = QStringLiteral("把选中的文件和文件夹加入文
 // Said by an entry that cannot hide itself once the program is gone.
 const QString kNautilusGone =
     QStringLiteral("找不到文件粉碎器的程序“$program”,它可能已被卸载,这个菜单项已无法使用。要去掉它,请删除“$0”。");
+const QString kSharedActionGone =
+    QStringLiteral("找不到文件粉碎器的程序“$1”,它可能已被卸载,这个菜单项已无法使用。要去掉它,请删除数据文件夹中的 "
+                   "file-manager/actions/ashgrind-shred.desktop。");
 const QString kThunarGone = QStringLiteral(
     "找不到文件粉碎器的程序“$1”,它可能已被卸载,这个菜单项已无法使用。要去掉它,请在 Thunar 的自定义动作设置中删除它。");
 
@@ -223,12 +224,17 @@ QByteArray FileManagerAction(const QString& executable, const QString& iconPath)
     // No Schemes line: Caja's actions extension crashes on a selection holding
     // a name that is not UTF-8 when the action names its schemes; "file" is
     // the format's default anyway. TryExec: without the program the action is
-    // not shown. Caja reads TryExec like Exec, replacing its parameters but
-    // not "%%": a path holding something like "%f" would never match, so such
-    // a path goes without (the entry then stays once the program is gone).
-    static const QRegularExpression kParameter(QStringLiteral("%[A-Za-z%]"));
-    const QString tryExec =
-        executable.contains(kParameter) ? QString() : QStringLiteral("TryExec=") + KeyFileValue(executable) + u'\n';
+    // not shown. Caja and PCManFM-Qt disagree on a percent sign in TryExec
+    // (one keeps "%%", the other replaces every "%" code), so a path holding
+    // one goes without, and the command says instead that the program is gone.
+    const bool percent = executable.contains(u'%');
+    const QString tryExec = percent ? QString() : QStringLiteral("TryExec=") + KeyFileValue(executable) + u'\n';
+    const QString exec =
+        percent ? KeyFileValue(ExecArgument(QStringLiteral("/bin/sh")) + QStringLiteral(" -c ") +
+                               ExecArgument(GoneNotice(QStringLiteral("$1"), kSharedActionGone) +
+                                            QStringLiteral("exec \"$@\"")) +
+                               QStringLiteral(" sh ") + ExecArgument(executable) + QStringLiteral(" -- %F"))
+                : ExecLine(executable);
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Action\n"
                           "%5"
@@ -241,7 +247,7 @@ QByteArray FileManagerAction(const QString& executable, const QString& iconPath)
                           "Name=%1\n"
                           "MimeTypes=all/all;\n"
                           "Exec=%4\n")
-        .arg(kCaption, kComment, KeyFileValue(iconPath), ExecLine(executable), tryExec)
+        .arg(kCaption, kComment, KeyFileValue(iconPath), exec, tryExec)
         .toUtf8();
 }
 

@@ -404,9 +404,7 @@ def serve_notifications():
     return bus
 
 
-# Where the entry is written so that the file manager hides it once the
-# program is gone (TryExec, Nemo's Dependencies); the others say so instead.
-HIDES = {"dolphin", "nemo", "caja", "pcmanfm-qt"}
+# What an entry says once the program is gone, where it cannot hide itself.
 GONE = "找不到文件粉碎器的程序"
 
 
@@ -544,19 +542,24 @@ def run(fm, exe_source, work):
         if failure:
             result["note"] = "after removal: " + failure
             return result
-        if fm in HIDES:
-            if toolkit == "qt5":
-                names = menu_names_by_keys()
-                shown = ENTRY in names if names else None
-            else:
-                shown = wait_for(lambda: find(fm_app, ENTRY, ["menu item"]), 5) is not None
+        # Hidden where the entry can say so, else shown and telling.
+        if fm == "nautilus":
+            shown = True
+        elif toolkit == "qt5":
+            names = menu_names_by_keys()
+            shown = ENTRY in names if names else None
             xdo("key", "Escape")
-            if shown is None:
-                result["note"] = "after removal: the menu could not be read"
-            elif shown:
-                result["note"] = "after removal: %s still in the menu" % ENTRY
-            else:
-                result["removal"] = "entry hidden"
+            if shown:
+                how, failure = select_and_open()
+        else:
+            shown = (wait_for(lambda: find(fm_app, ENTRY, ["menu item"]), 5) or
+                     wait_for(lambda: find(fm_app, ENTRY, ["menu item"], must_show=False), 2)) is not None
+        if shown is None:
+            result["note"] = "after removal: the menu could not be read"
+            return result
+        if not shown:
+            xdo("key", "Escape")
+            result["removal"] = "entry hidden"
             return result
         NOTES.clear()
         for name in path:
@@ -572,7 +575,7 @@ def run(fm, exe_source, work):
         if said:
             result["removal"] = "notification: " + said[0]
         else:
-            result["note"] = "after removal: no notification (%s)" % "; ".join(NOTES)
+            result["note"] = "after removal: the entry stayed and said nothing (%s)" % "; ".join(NOTES)
         return result
     finally:
         if result["note"]:

@@ -140,8 +140,10 @@ void TestProgramGone::entriesHideWithoutTheProgram_data()
                                                           << "TryExec" << program;
         QTest::addRow("Nemo, %s", tag.constData()) << FileManager::Nemo << "Nemo Action"
                                                    << "Dependencies" << program;
-        QTest::addRow("Caja, PCManFM-Qt, %s", tag.constData()) << FileManager::SharedActions << "Desktop Entry"
-                                                               << "TryExec" << program;
+        // A percent sign is read two ways there: such a path goes without.
+        if (!program.contains(u'%'))
+            QTest::addRow("Caja, PCManFM-Qt, %s", tag.constData()) << FileManager::SharedActions << "Desktop Entry"
+                                                                   << "TryExec" << program;
     }
 }
 
@@ -202,12 +204,16 @@ void TestProgramGone::entriesThatCannotHideSaySo_data()
     QTest::addColumn<QString>("program"); // inside the temporary folder
     const QString nautilus = QStringLiteral("要去掉它,请删除“%1”。");
     const QString thunar = QStringLiteral("要去掉它,请在 Thunar 的自定义动作设置中删除它。");
+    const QString shared =
+        QStringLiteral("要去掉它,请删除数据文件夹中的 file-manager/actions/ashgrind-shred.desktop。");
     // gdbus and notify-send read backslashes as escapes.
     const QString program = QStringLiteral("o'k \"$x\" 100% \\n\\\\ %s/ashgrind");
     for (const char* tool : {"gdbus", "notify-send", ""}) {
         QTest::addRow("Nautilus, %s", *tool ? tool : "no notifier")
             << FileManager::Nautilus << tool << nautilus << program;
         QTest::addRow("Thunar, %s", *tool ? tool : "no notifier") << FileManager::Thunar << tool << thunar << program;
+        QTest::addRow("Caja, PCManFM-Qt (a path with %%), %s", *tool ? tool : "no notifier")
+            << FileManager::SharedActions << tool << shared << program;
     }
 }
 
@@ -248,7 +254,7 @@ void TestProgramGone::entriesThatCannotHideSaySo()
     QCOMPARE(process.exitCode(), 127);
 
     const QString entry = EntryLaunch::EntryPath(fm, m_data->path(), m_config->path());
-    const QString expected = kGone.arg(executable) + hint.arg(entry);
+    const QString expected = kGone.arg(executable) + (hint.contains(QLatin1String("%1")) ? hint.arg(entry) : hint);
     if (tool.isEmpty()) {
         QVERIFY(m_notifications.bodies.isEmpty());
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), expected);
