@@ -530,14 +530,23 @@ def run(fm, exe_source, work):
             return result
 
         # The program removed as its package goes: the entries are the user's
-        # and stay. The file manager, started afresh, must hide the entry or
-        # say that the program is gone.
+        # and stay. The file manager must hide the entry or say that the
+        # program is gone. GTK ones are started afresh (Nemo reads its
+        # actions' conditions when it loads them); the Qt 5 ones test TryExec
+        # for each menu, and a second start often keeps them off the
+        # accessibility bus, so they go on running.
         os.rename(exe, exe + ".removed")
-        stop(process)
-        process, fm_app, toolkit, window_class = start_fm(fm, items_dir, home, work, started, 3)
-        if fm_app is None:
-            result["note"] = "the file manager did not come back on the accessibility bus"
-            return result
+        if toolkit != "qt5":
+            stop(process)
+            # Gone from the accessibility bus before the next one starts.
+            wait_for(lambda: application(FILE_MANAGERS[fm][1]) is None, 15)
+            process, fm_app, toolkit, window_class = start_fm(fm, items_dir, home, work, started, 3)
+            if fm_app is None:
+                result["note"] = "the file manager did not come back on the accessibility bus"
+                return result
+        else:
+            xdo("key", "Escape")
+            time.sleep(1)
         how, failure = select_and_open()
         if failure:
             result["note"] = "after removal: " + failure
