@@ -121,9 +121,9 @@ bool CAshgrindApp::HandOffPath(const QString& channelName, const QByteArray& pat
     return SendPathToRunningInstance(path, channelName, kHandOffTries, kHandOffIntervalMs);
 }
 
-int CAshgrindApp::SetShellMenu(bool on)
+ShellMenuReport CAshgrindApp::SetShellMenu(bool on)
 {
-    return SetShellMenuEntries(m_szModulePath, on);
+    return ApplyShellMenuEntries(m_szModulePath, on);
 }
 
 bool CAshgrindApp::ReadCommandLine()

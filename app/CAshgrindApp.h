@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ShellMenuReport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -34,8 +36,9 @@ public:
     bool IsAnotherInstanceRunning();
     // Sends path to the running instance's channel; true when it was handled.
     bool HandOffPath(const QString& channelName, const QByteArray& path);
-    // Adds (on) or removes the file-manager entries for this executable.
-    int SetShellMenu(bool on);
+    // Adds (on) or removes the file-manager entries for this executable; the
+    // report's Result() is 1 when every entry is as asked.
+    ShellMenuReport SetShellMenu(bool on);
 
 private:
     // False when the command line was an option or an error: its output is

@@ -6,6 +6,7 @@
 #include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
+#include "settings/gui/OptionDlgTexts.h"
 #include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
@@ -159,7 +160,7 @@ void CAshgrindDlg::CreateControls()
     m_btnAddFiles.setText(QStringLiteral("添加文件"));
     m_btnAddFolder.setText(QStringLiteral("添加文件夹"));
     m_btnClear.setText(QStringLiteral("清空列表"));
-    m_btnSettings.setText(QStringLiteral("擦写设置"));
+    m_btnSettings.setText(OptionDlgTexts::kTitle);
     m_btnExit.setText(QStringLiteral("退出系统"));
     m_btnStart.setText(QStringLiteral("开始粉碎"));
     m_btnSelectAll.setText(QStringLiteral("全选"));
