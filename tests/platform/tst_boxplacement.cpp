@@ -404,7 +404,7 @@ void TestBoxPlacement::optionsDialogBoxesCentredOverIt()
     QFETCH(QString, caption);
 
     const auto savedHook = COptionDlg::SetShellMenuHook;
-    COptionDlg::SetShellMenuHook = [](bool) { return 1; };
+    COptionDlg::SetShellMenuHook = [](bool on) { return ShellMenuReport{on, {}}; };
     const unsigned savedCount = PassCount;
 
     CAshgrindDlg main;
