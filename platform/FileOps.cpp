@@ -1,6 +1,5 @@
 #include "platform/FileOps.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <atomic>
@@ -192,8 +191,6 @@ bool IsDevtmpfsDevice(dev_t device)
 std::mutex g_seamMutex;
 StepObserver g_observer;
 std::atomic<bool> g_observing{false};
-QHash<quint64, Overwritability> g_forced;
-std::atomic<bool> g_forcing{false};
 
 void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray& newName = QByteArray())
 {
@@ -206,19 +203,6 @@ void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray&
     }
     if (observer)
         observer(step, name, newName);
-}
-
-bool ForcedOverwritability(const Fd& folder, Overwritability* answer)
-{
-    EntryStatus status;
-    if (!g_forcing.load(std::memory_order_relaxed) || !Status(folder, &status))
-        return false;
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    const auto it = g_forced.constFind(status.identity.device);
-    if (it == g_forced.constEnd())
-        return false;
-    *answer = it.value();
-    return true;
 }
 
 } // namespace
@@ -414,32 +398,6 @@ bool IsOnPseudoFileSystem(const Fd& fd)
     }
 }
 
-Overwritability OverwritabilityOf(const Fd& folder)
-{
-    Overwritability forced;
-    if (ForcedOverwritability(folder, &forced))
-        return forced;
-    struct statfs fs;
-    if (!folder || ::fstatfs(folder.Get(), &fs) != 0)
-        return Overwritability::InPlace; // nothing known: nothing to warn of
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case BTRFS_SUPER_MAGIC:
-    case 0x2fc12fc1: // zfs
-    case 0xca451a4e: // bcachefs
-    case F2FS_SUPER_MAGIC:
-    case NILFS_SUPER_MAGIC:
-        return Overwritability::CopyOnWrite;
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC: // every fuse.* type and fuseblk
-        return Overwritability::Remote;
-    default:
-        return Overwritability::InPlace;
-    }
-}
-
 bool AddOwnerWrite(const Fd& entry)
 {
     EntryStatus status;
@@ -517,7 +475,28 @@ Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, 
         return Rename::Failed;
     if (::renameat2(folder.Get(), from.constData(), folder.Get(), to.constData(), RENAME_NOREPLACE) == 0)
         return Rename::Done;
-    return errno == EEXIST ? Rename::Taken : Rename::Failed;
+    if (errno == EEXIST)
+        return Rename::Taken;
+    if (errno != EINVAL)
+        return Rename::Failed;
+    // The file system takes no flags (FUSE drivers such as ntfs-3g and
+    // exfat-fuse, NFS): look that the new name is free, then rename plainly.
+    // The look and the rename are two calls: an entry made under the new name
+    // in between would be replaced. Both come right after each other, with
+    // the old name checked again just before, and the new name is one of ours
+    // (a run of letters and digits nobody else makes in that folder at that
+    // moment), which keeps the window to a few microseconds. A name that
+    // exists under another case, where the file system ignores case, counts
+    // as taken.
+    EntryStatus taken;
+    if (StatusAt(folder, to, &taken))
+        return Rename::Taken;
+    if (errno != ENOENT)
+        return Rename::Failed;
+    if (!StatusAt(folder, from, &status) || status.identity != expected)
+        return Rename::Failed;
+    return ::renameat(folder.Get(), from.constData(), folder.Get(), to.constData()) == 0 ? Rename::Done
+                                                                                         : Rename::Failed;
 }
 
 bool FlushFolder(const Fd& folder)
@@ -622,20 +601,6 @@ void SetStepObserver(StepObserver observer)
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_observing = bool(observer);
     g_observer = std::move(observer);
-}
-
-void ForceOverwritability(quint64 device, Overwritability answer)
-{
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    g_forced.insert(device, answer);
-    g_forcing = true;
-}
-
-void ClearForcedOverwritability()
-{
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    g_forced.clear();
-    g_forcing = false;
 }
 
 } // namespace FileOps
