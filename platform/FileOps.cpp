@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -72,6 +73,21 @@ bool StatxAt(int dirFd, const char* name, int flags, EntryStatus* status)
     return true;
 }
 
+// The inode ioctls (FS_IOC_GETVERSION, FS_IOC_GETFLAGS) are declared with a
+// long, and FUSE hands that size on to its program, which may fill all of it
+// (exfat-fuse does): an int there would have the stack written past it. Kernel
+// file systems write an int at the start; a FUSE program's long has its low
+// half there on the little-endian machines this runs on.
+std::optional<int> IntIoctl(const Fd& fd, unsigned long request)
+{
+    alignas(long) unsigned char buffer[sizeof(long)] = {};
+    if (::ioctl(fd.Get(), request, buffer) != 0)
+        return std::nullopt;
+    int value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
 // The generation is had from a descriptor open for reading or writing; an
 // O_PATH reference refuses the ioctl (EBADF) and a file system without
 // generations answers ENOTTY. Devices and FIFOs are never open here.
@@ -79,9 +95,8 @@ void AddGeneration(const Fd& fd, FileIdentity* identity)
 {
     if (identity->kind != EntryKind::RegularFile && identity->kind != EntryKind::Folder)
         return;
-    int generation = 0;
-    if (::ioctl(fd.Get(), FS_IOC_GETVERSION, &generation) == 0) {
-        identity->generation = quint32(generation);
+    if (const std::optional<int> generation = IntIoctl(fd, FS_IOC_GETVERSION)) {
+        identity->generation = quint32(*generation);
         identity->hasGeneration = true;
     }
 }
@@ -361,6 +376,11 @@ int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const Entr
     if ((folderStatus.permissions & S_ISVTX) && me != 0 && me != entryStatus.owner && me != folderStatus.owner)
         return EPERM;
     return 0;
+}
+
+std::optional<int> InodeFlags(const Fd& contents)
+{
+    return IntIoctl(contents, FS_IOC_GETFLAGS);
 }
 
 bool MayWrite(const Fd& entry)

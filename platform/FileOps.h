@@ -135,6 +135,9 @@ Fd OpenContents(const Fd& entry, Access access);
 // searchable for us), EPERM (the folder or the entry is immutable or
 // append-only, or the folder is sticky and neither it nor the entry is ours).
 int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const EntryStatus& entryStatus);
+// The inode's attribute flags (chattr: FS_NOCOW_FL, FS_JOURNAL_DATA_FL, ...),
+// asked through a descriptor open for reading or writing.
+std::optional<int> InodeFlags(const Fd& contents);
 // True when this process may write the file as its mode and owner stand now.
 bool MayWrite(const Fd& entry);
 

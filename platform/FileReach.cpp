@@ -8,7 +8,6 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <mutex>
-#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -68,10 +67,7 @@ std::optional<int> FileFlags(const Fd& folder, const QByteArray& name, const Fil
         return std::nullopt;
     const Fd entry = OpenEntry(folder, name, expected);
     const Fd reader = entry ? OpenContents(entry, Access::Read, expected) : Fd();
-    int flags = 0;
-    if (!reader || ::ioctl(reader.Get(), FS_IOC_GETFLAGS, &flags) != 0)
-        return std::nullopt;
-    return flags;
+    return reader ? InodeFlags(reader) : std::nullopt;
 }
 
 // With metacopy=on an upper file may hold only the metadata, its data still
