@@ -71,6 +71,7 @@ private slots:
     void readOnlyMountsRefuseBeforeAnything();
     void renamesWithoutNoReplaceNeverReplace_data();
     void renamesWithoutNoReplaceNeverReplace();
+    void mountInfoIsReadAsTheKernelWritesIt();
 };
 
 void TestShredReach::judgedPerFile_data()
@@ -84,27 +85,19 @@ void TestShredReach::judgedPerFile_data()
     QTest::addColumn<QString>("fileSystem");
     const QStringList ext4{"-q", "-F"};
     const QStringList btrfs{"-q", "-f"};
-    QTest::newRow("ext4") << "ext4" << ext4 << ""
-                          << ""
-                          << "" << int(ReachKind::InPlace) << "ext4";
-    QTest::newRow("ext4 data=journal") << "ext4" << ext4 << "data=journal"
-                                       << ""
-                                       << "" << int(ReachKind::DataJournal) << "ext4 data=journal";
-    QTest::newRow("ext4, file with chattr +j") << "ext4" << ext4 << ""
-                                               << ""
-                                               << "+j" << int(ReachKind::DataJournal) << "ext4 chattr +j";
-    QTest::newRow("btrfs") << "btrfs" << btrfs << ""
-                           << ""
-                           << "" << int(ReachKind::CopyOnWrite) << "btrfs";
-    QTest::newRow("btrfs, NOCOW file") << "btrfs" << btrfs << ""
-                                       << "+C"
-                                       << "" << int(ReachKind::InPlace) << "btrfs";
-    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << ""
-                             << ""
-                             << "" << int(ReachKind::InPlace) << "fuseblk";
-    QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << ""
-                                << ""
-                                << "" << int(ReachKind::InPlace) << "fuseblk";
+    const auto row = [](const char* tag, const char* type, const QStringList& mkfsOptions, const char* mountOptions,
+                        const char* folderFlag, const char* fileFlag, ReachKind kind, const char* fileSystem) {
+        QTest::newRow(tag) << QString::fromUtf8(type) << mkfsOptions << QString::fromUtf8(mountOptions)
+                           << QString::fromUtf8(folderFlag) << QString::fromUtf8(fileFlag) << int(kind)
+                           << QString::fromUtf8(fileSystem);
+    };
+    row("ext4", "ext4", ext4, "", "", "", ReachKind::InPlace, "ext4");
+    row("ext4 data=journal", "ext4", ext4, "data=journal", "", "", ReachKind::DataJournal, "ext4 data=journal");
+    row("ext4, file with chattr +j", "ext4", ext4, "", "", "+j", ReachKind::DataJournal, "ext4 chattr +j");
+    row("btrfs", "btrfs", btrfs, "", "", "", ReachKind::CopyOnWrite, "btrfs");
+    row("btrfs, NOCOW file", "btrfs", btrfs, "", "+C", "", ReachKind::InPlace, "btrfs");
+    row("ntfs-3g", "ntfs", {"-q", "-F", "-f"}, "", "", "", ReachKind::InPlace, "fuseblk");
+    row("exfat-fuse", "exfat", {}, "", "", "", ReachKind::InPlace, "fuseblk");
 }
 
 void TestShredReach::judgedPerFile()
@@ -302,6 +295,23 @@ void TestShredReach::renamesWithoutNoReplaceNeverReplace()
     // Another file under the old name is not the listed one: nothing moves.
     QCOMPARE(FileOps::RenameAt(folder, "0", "2", status.identity), FileOps::Rename::Failed);
     QCOMPARE(Record(mountPoint + "/0"), other);
+}
+
+void TestShredReach::mountInfoIsReadAsTheKernelWritesIt()
+{
+    // Spaces, commas and backslashes in paths come escaped as octal; optional
+    // fields stand before the separator.
+    const std::optional<MountTable::Mount> mount =
+        MountTable::ParseLine("61 29 0:52 / /media/my\\040disk rw,relatime shared:30 master:1 - overlay overlay "
+                              "rw,lowerdir=/l,upperdir=/up\\054per\\040dir,workdir=/w,data=journal\n");
+    QVERIFY(mount.has_value());
+    QCOMPARE(mount->id, quint64(61));
+    QCOMPARE(mount->mountPoint, QByteArray("/media/my disk"));
+    QCOMPARE(mount->type, QByteArray("overlay"));
+    QCOMPARE(MountTable::OptionValue(mount->superOptions, "upperdir"), std::optional<QByteArray>("/up,per dir"));
+    QVERIFY(MountTable::HasOption(mount->superOptions, "data=journal"));
+    QVERIFY(!MountTable::HasOption(mount->superOptions, "journal"));
+    QVERIFY(!MountTable::ParseLine("61 29 0:52 / /x rw - overlay").has_value());
 }
 
 QTEST_GUILESS_MAIN(TestShredReach)
