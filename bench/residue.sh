@@ -10,7 +10,8 @@
 #   bench/residue.sh --bin PATH [--fs "LIST"] [--tools "LIST"] [--passes N]
 #
 # --bin     the built bench_residue: ours, through the real run, every box answered Yes
-# --fs      ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay (all)
+# --fs      ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay (all);
+#           also ext4-datajournal-1g, whose journal (64 MiB) outgrows all the passes' writes
 # --tools   ours shred rm (all); shred is GNU shred -n PASSES -u on every file, then rmdir
 # --passes  overwrite passes for ours and GNU shred (7)
 #
@@ -63,6 +64,7 @@ size_of() {
     case "$1" in
     xfs) echo 300 ;;
     btrfs*) echo 128 ;;
+    *-1g) echo 1024 ;;
     *) echo 64 ;;
     esac
 }
@@ -70,9 +72,9 @@ size_of() {
 make_fs() { # fs image
     case "$1" in
     ext4-nojournal) mkfs.ext4 -q -F -O ^has_journal "$2" ;;
-    ext4 | ext4-datajournal | overlay) mkfs.ext4 -q -F "$2" ;;
+    ext4 | ext4-datajournal* | overlay) mkfs.ext4 -q -F "$2" ;;
     xfs) mkfs.xfs -q -f "$2" ;;
-    btrfs*) mkfs.btrfs -q -f "$2" ;;
+    btrfs*) mkfs.btrfs -q -f "$2" >/dev/null ;;
     ntfs) mkfs.ntfs -q -F -f "$2" >/dev/null 2>&1 ;;
     exfat) mkfs.exfat "$2" >/dev/null ;;
     esac
@@ -81,7 +83,7 @@ make_fs() { # fs image
 mount_fs() { # fs device mountpoint
     case "$1" in
     ext4-nojournal | ext4 | overlay) mount -t ext4 "$2" "$3" ;;
-    ext4-datajournal) mount -t ext4 -o data=journal "$2" "$3" ;;
+    ext4-datajournal*) mount -t ext4 -o data=journal "$2" "$3" ;;
     xfs) mount -t xfs "$2" "$3" ;;
     btrfs*) mount -t btrfs "$2" "$3" ;;
     ntfs) mount -t ntfs-3g "$2" "$3" ;;
