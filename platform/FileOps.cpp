@@ -101,6 +101,23 @@ void AddGeneration(const Fd& fd, FileIdentity* identity)
     }
 }
 
+// An overlay reports the birth time of the layer's inode behind an entry,
+// which changes when the entry is copied up to the upper layer: by the
+// removal of anything in a folder of the lower layer, for one. There the
+// identity goes without it (overlayfs gives no generation either).
+bool IsOverlay(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == OVERLAYFS_SUPER_MAGIC;
+}
+
+void ForgetBirth(FileIdentity* identity)
+{
+    identity->hasBirth = false;
+    identity->birthSeconds = 0;
+    identity->birthNanoseconds = 0;
+}
+
 // The magic link of an open descriptor: opening or changing it reaches the very
 // inode the descriptor holds, with no name looked up again.
 QByteArray ProcLink(const Fd& fd)
@@ -236,6 +253,8 @@ bool Status(const Fd& fd, EntryStatus* status)
 {
     if (!fd || !StatxAt(fd.Get(), "", AT_EMPTY_PATH, status))
         return false;
+    if (IsOverlay(fd.Get()))
+        ForgetBirth(&status->identity);
     AddGeneration(fd, &status->identity);
     return true;
 }
@@ -246,7 +265,12 @@ bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status)
         *status = {};
         return false;
     }
-    return StatxAt(folder.Get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status);
+    if (!StatxAt(folder.Get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status))
+        return false;
+    // Another file system mounted on the name is judged by its own kind.
+    if (!status->mountRoot && IsOverlay(folder.Get()))
+        ForgetBirth(&status->identity);
+    return true;
 }
 
 bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)

@@ -35,6 +35,8 @@ enum class EntryKind
 //   xfs (v5)                birth time, generation (random per inode)
 //   btrfs                   birth time, generation (the transaction that made it)
 //   tmpfs                   birth time only
+//   overlayfs               neither: its birth times are the layers' inodes',
+//                           and change when an entry is copied up
 // A bind mount changes neither; it is told apart by EntryStatus::mountId.
 struct FileIdentity
 {

@@ -151,7 +151,8 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
 {
     // An overlay over temporary folders: old.txt only in the lower layer,
     // copied.txt copied up by a write through the overlay, new.txt made
-    // through it, lowdir a folder only in the lower layer.
+    // through it, lowdir a folder only in the lower layer, and box one with
+    // two files, which the first removal there copies up to the upper layer.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray base = QFile::encodeName(dir.path());
@@ -160,6 +161,9 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
         QVERIFY(MakeDir(folder));
     QVERIFY(MakeFile(lower + "/old.txt", Pattern(40000, 'o')));
     QVERIFY(MakeFile(lower + "/copied.txt", Pattern(40000, 'c')));
+    QVERIFY(MakeDir(lower + "/box"));
+    QVERIFY(MakeFile(lower + "/box/a.txt", Pattern(1000, 'a')));
+    QVERIFY(MakeFile(lower + "/box/b.txt", Pattern(1000, 'b')));
     const QByteArray oldBefore = Record(lower + "/old.txt");
 
     const int code = RunWithPrivateMounts([&] {
@@ -173,9 +177,9 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
             return 91;
         copied.close();
         ShredList list;
-        for (const char* name : {"old.txt", "copied.txt", "new.txt", "lowdir"})
+        for (const char* name : {"old.txt", "copied.txt", "new.txt", "lowdir", "box"})
             list.AddPathToList(merged + '/' + name);
-        if (list.Count() != 4)
+        if (list.Count() != 7)
             return 92;
         const QList<ReachKind> verdicts = {ReachKind::OverlayLower, ReachKind::InPlace, ReachKind::InPlace};
         for (int row = 0; row < 3; ++row) {
@@ -184,15 +188,17 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
                 return 93 + row;
         }
         const QList<UnreachableGroup> groups = CountUnreachableFiles(list, list.Count());
-        if (groups.size() != 1 || groups.at(0).kind != ReachKind::OverlayLower || groups.at(0).files != 1 ||
+        if (groups.size() != 1 || groups.at(0).kind != ReachKind::OverlayLower || groups.at(0).files != 3 ||
             groups.at(0).mountPoint != merged)
             return 96;
-        bool written = false;
-        if (ShredWatching(list.Listed(0), &written).kind != Kind::OnlyDeleted || written)
-            return 97;
-        for (int row = 1; row < 4; ++row) {
-            if (ShredWatching(list.Listed(row), &written).kind != Kind::Shredded)
-                return 98;
+        // old.txt, copied.txt, new.txt, lowdir, a.txt, b.txt, box.
+        const QList<Kind> expected = {Kind::OnlyDeleted, Kind::Shredded,    Kind::Shredded, Kind::Shredded,
+                                      Kind::OnlyDeleted, Kind::OnlyDeleted, Kind::Shredded};
+        for (int row = 0; row < list.Count(); ++row) {
+            bool written = false;
+            const Kind kind = ShredWatching(list.Listed(row), &written).kind;
+            if (kind != expected.at(row) || (kind == Kind::OnlyDeleted && written))
+                return 97 + (row < 4 ? 0 : 1);
         }
         return 0;
     });
@@ -205,9 +211,10 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
     // and no stand-in name: only the whiteouts that hide the lower layer's
     // removed entries (new.txt was only ever in the upper layer).
     QCOMPARE(Record(lower + "/old.txt"), oldBefore);
+    QCOMPARE(ReadFile(dir.path() + QStringLiteral("/lower/box/a.txt")), Pattern(1000, 'a'));
     const QStringList entries =
         QDir(QFile::decodeName(upper)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    QCOMPARE(entries, QStringList({"copied.txt", "lowdir", "old.txt"}));
+    QCOMPARE(entries, QStringList({"box", "copied.txt", "lowdir", "old.txt"}));
     for (const QString& name : entries) {
         struct stat st;
         QVERIFY(::lstat(QFile::encodeName(dir.path() + "/upper/" + name).constData(), &st) == 0);
