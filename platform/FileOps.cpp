@@ -1,6 +1,5 @@
 #include "platform/FileOps.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -73,6 +73,21 @@ bool StatxAt(int dirFd, const char* name, int flags, EntryStatus* status)
     return true;
 }
 
+// The inode ioctls (FS_IOC_GETVERSION, FS_IOC_GETFLAGS) are declared with a
+// long, and FUSE hands that size on to its program, which may fill all of it
+// (exfat-fuse does): an int there would have the stack written past it. Kernel
+// file systems write an int at the start; a FUSE program's long has its low
+// half there on the little-endian machines this runs on.
+std::optional<int> IntIoctl(const Fd& fd, unsigned long request)
+{
+    alignas(long) unsigned char buffer[sizeof(long)] = {};
+    if (::ioctl(fd.Get(), request, buffer) != 0)
+        return std::nullopt;
+    int value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
 // The generation is had from a descriptor open for reading or writing; an
 // O_PATH reference refuses the ioctl (EBADF) and a file system without
 // generations answers ENOTTY. Devices and FIFOs are never open here.
@@ -80,11 +95,27 @@ void AddGeneration(const Fd& fd, FileIdentity* identity)
 {
     if (identity->kind != EntryKind::RegularFile && identity->kind != EntryKind::Folder)
         return;
-    int generation = 0;
-    if (::ioctl(fd.Get(), FS_IOC_GETVERSION, &generation) == 0) {
-        identity->generation = quint32(generation);
+    if (const std::optional<int> generation = IntIoctl(fd, FS_IOC_GETVERSION)) {
+        identity->generation = quint32(*generation);
         identity->hasGeneration = true;
     }
+}
+
+// An overlay reports the birth time of the layer's inode behind an entry,
+// which changes when the entry is copied up to the upper layer: by the
+// removal of anything in a folder of the lower layer, for one. There the
+// identity goes without it (overlayfs gives no generation either).
+bool IsOverlay(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == OVERLAYFS_SUPER_MAGIC;
+}
+
+void ForgetBirth(FileIdentity* identity)
+{
+    identity->hasBirth = false;
+    identity->birthSeconds = 0;
+    identity->birthNanoseconds = 0;
 }
 
 // The magic link of an open descriptor: opening or changing it reaches the very
@@ -192,8 +223,6 @@ bool IsDevtmpfsDevice(dev_t device)
 std::mutex g_seamMutex;
 StepObserver g_observer;
 std::atomic<bool> g_observing{false};
-QHash<quint64, Overwritability> g_forced;
-std::atomic<bool> g_forcing{false};
 
 void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray& newName = QByteArray())
 {
@@ -206,19 +235,6 @@ void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray&
     }
     if (observer)
         observer(step, name, newName);
-}
-
-bool ForcedOverwritability(const Fd& folder, Overwritability* answer)
-{
-    EntryStatus status;
-    if (!g_forcing.load(std::memory_order_relaxed) || !Status(folder, &status))
-        return false;
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    const auto it = g_forced.constFind(status.identity.device);
-    if (it == g_forced.constEnd())
-        return false;
-    *answer = it.value();
-    return true;
 }
 
 } // namespace
@@ -237,6 +253,8 @@ bool Status(const Fd& fd, EntryStatus* status)
 {
     if (!fd || !StatxAt(fd.Get(), "", AT_EMPTY_PATH, status))
         return false;
+    if (IsOverlay(fd.Get()))
+        ForgetBirth(&status->identity);
     AddGeneration(fd, &status->identity);
     return true;
 }
@@ -247,7 +265,12 @@ bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status)
         *status = {};
         return false;
     }
-    return StatxAt(folder.Get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status);
+    if (!StatxAt(folder.Get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status))
+        return false;
+    // Another file system mounted on the name is judged by its own kind.
+    if (!status->mountRoot && IsOverlay(folder.Get()))
+        ForgetBirth(&status->identity);
+    return true;
 }
 
 bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
@@ -379,6 +402,11 @@ int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const Entr
     return 0;
 }
 
+std::optional<int> InodeFlags(const Fd& contents)
+{
+    return IntIoctl(contents, FS_IOC_GETFLAGS);
+}
+
 bool MayWrite(const Fd& entry)
 {
     return ::faccessat(AT_FDCWD, ProcLink(entry).constData(), W_OK, AT_EACCESS) == 0;
@@ -411,32 +439,6 @@ bool IsOnPseudoFileSystem(const Fd& fd)
     }
     default:
         return false;
-    }
-}
-
-Overwritability OverwritabilityOf(const Fd& folder)
-{
-    Overwritability forced;
-    if (ForcedOverwritability(folder, &forced))
-        return forced;
-    struct statfs fs;
-    if (!folder || ::fstatfs(folder.Get(), &fs) != 0)
-        return Overwritability::InPlace; // nothing known: nothing to warn of
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case BTRFS_SUPER_MAGIC:
-    case 0x2fc12fc1: // zfs
-    case 0xca451a4e: // bcachefs
-    case F2FS_SUPER_MAGIC:
-    case NILFS_SUPER_MAGIC:
-        return Overwritability::CopyOnWrite;
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC: // every fuse.* type and fuseblk
-        return Overwritability::Remote;
-    default:
-        return Overwritability::InPlace;
     }
 }
 
@@ -517,7 +519,28 @@ Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, 
         return Rename::Failed;
     if (::renameat2(folder.Get(), from.constData(), folder.Get(), to.constData(), RENAME_NOREPLACE) == 0)
         return Rename::Done;
-    return errno == EEXIST ? Rename::Taken : Rename::Failed;
+    if (errno == EEXIST)
+        return Rename::Taken;
+    if (errno != EINVAL)
+        return Rename::Failed;
+    // The file system takes no flags (FUSE drivers such as ntfs-3g and
+    // exfat-fuse, NFS): look that the new name is free, then rename plainly.
+    // The look and the rename are two calls: an entry made under the new name
+    // in between would be replaced. Both come right after each other, with
+    // the old name checked again just before, and the new name is one of ours
+    // (a run of letters and digits nobody else makes in that folder at that
+    // moment), which keeps the window to a few microseconds. A name that
+    // exists under another case, where the file system ignores case, counts
+    // as taken.
+    EntryStatus taken;
+    if (StatusAt(folder, to, &taken))
+        return Rename::Taken;
+    if (errno != ENOENT)
+        return Rename::Failed;
+    if (!StatusAt(folder, from, &status) || status.identity != expected)
+        return Rename::Failed;
+    return ::renameat(folder.Get(), from.constData(), folder.Get(), to.constData()) == 0 ? Rename::Done
+                                                                                         : Rename::Failed;
 }
 
 bool FlushFolder(const Fd& folder)
@@ -622,20 +645,6 @@ void SetStepObserver(StepObserver observer)
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_observing = bool(observer);
     g_observer = std::move(observer);
-}
-
-void ForceOverwritability(quint64 device, Overwritability answer)
-{
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    g_forced.insert(device, answer);
-    g_forcing = true;
-}
-
-void ClearForcedOverwritability()
-{
-    std::lock_guard<std::mutex> lock(g_seamMutex);
-    g_forced.clear();
-    g_forcing = false;
 }
 
 } // namespace FileOps

@@ -35,6 +35,8 @@ enum class EntryKind
 //   xfs (v5)                birth time, generation (random per inode)
 //   btrfs                   birth time, generation (the transaction that made it)
 //   tmpfs                   birth time only
+//   overlayfs               neither: its birth times are the layers' inodes',
+//                           and change when an entry is copied up
 // A bind mount changes neither; it is told apart by EntryStatus::mountId.
 struct FileIdentity
 {
@@ -135,20 +137,11 @@ Fd OpenContents(const Fd& entry, Access access);
 // searchable for us), EPERM (the folder or the entry is immutable or
 // append-only, or the folder is sticky and neither it nor the entry is ours).
 int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const EntryStatus& entryStatus);
+// The inode's attribute flags (chattr: FS_NOCOW_FL, FS_JOURNAL_DATA_FL, ...),
+// asked through a descriptor open for reading or writing.
+std::optional<int> InodeFlags(const Fd& contents);
 // True when this process may write the file as its mode and owner stand now.
 bool MayWrite(const Fd& entry);
-
-// Whether overwriting a file in place reaches the blocks that held its data.
-enum class Overwritability
-{
-    InPlace,     // the blocks are written over where they are
-    CopyOnWrite, // copy-on-write or log-structured: new blocks, the old ones stay
-    Remote,      // network or FUSE: where the bytes go is not ours to know
-};
-// Decided by the file system that holds a folder (fstatfs): btrfs, zfs,
-// bcachefs, f2fs and nilfs2 write elsewhere; nfs, cifs/smb and FUSE (fuse.*
-// and fuseblk) are remote. Anything else, or no answer, counts as in place.
-Overwritability OverwritabilityOf(const Fd& folder);
 
 // True for files and folders of kernel file systems (proc, sysfs, debugfs,
 // tracefs, securityfs, configfs, cgroup, efivarfs, pstore, bpf, devpts,
@@ -185,7 +178,9 @@ enum class Rename
 };
 // Renames one entry inside its folder to a name that must not exist yet
 // (renameat2 with RENAME_NOREPLACE: nothing is ever replaced), after checking
-// that the old name still names the expected file.
+// that the old name still names the expected file. Where the file system
+// takes no RENAME_NOREPLACE, the new name is looked up first and the rename
+// made without the flag.
 Rename RenameAt(const Fd& folder, const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
 // fsync of the folder itself: its entries, as they are now, reach the device.
 // Works on a reference (O_PATH) of the folder.
@@ -240,10 +235,5 @@ using StepObserver = std::function<void(Step step, const QByteArray& name, const
 // An empty function stops observing. The observer may be called from a helper
 // thread of the engine while the calling thread waits.
 void SetStepObserver(StepObserver observer);
-
-// OverwritabilityOf answers as told for folders on this device (st_dev), to
-// try the other kinds of file system on a temporary folder.
-void ForceOverwritability(quint64 device, Overwritability answer);
-void ClearForcedOverwritability();
 
 } // namespace FileOps

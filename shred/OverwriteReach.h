@@ -1,20 +1,26 @@
 #pragma once
 
-#include <QtGlobal>
+#include "platform/FileReach.h"
+
+#include <QByteArray>
+#include <QList>
 
 class ShredList;
 
-// Checked rows whose files lie where overwriting does not reach the blocks
-// that held their data (see FileOps::Overwritability).
-struct UnreachableFiles
+// Checked files of one file system whose old contents overwriting does not
+// reach, or cannot be known to reach (see FileOps::ReachOf).
+struct UnreachableGroup
 {
-    int copyOnWrite = 0; // copy-on-write or log-structured file systems
-    int remote = 0;      // network and FUSE file systems
-
-    int Total() const { return copyOnWrite + remote; }
+    FileOps::ReachKind kind = FileOps::ReachKind::InPlace;
+    QByteArray fileSystem; // as FileOps::Reach names it
+    QByteArray mountPoint; // where it is mounted; empty when not known
+    int files = 0;
 };
 
-// Counts, among the first `rows` rows, the checked ones that name a regular
-// file now: still in the folder it was listed in, still the listed file. Each
-// file is judged by its folder's file system. Nothing is opened but folders.
-UnreachableFiles CountUnreachableFiles(const ShredList& list, int rows);
+// Among the first `rows` rows, the checked ones that name a regular file now
+// (still in the folder it was listed in, still the listed file) on a mount
+// that can be written, grouped by mount point and verdict, in the order first
+// met. Each file is judged for itself; files are opened only for reading.
+QList<UnreachableGroup> CountUnreachableFiles(const ShredList& list, int rows);
+
+int TotalFiles(const QList<UnreachableGroup>& groups);

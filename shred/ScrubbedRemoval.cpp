@@ -66,7 +66,7 @@ int RemoveScrubbedFile(const Fd& folder, const ListedPath& target, const Fd& con
     return RemoveScrubbedName(folder, target, flushes);
 }
 
-int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes)
+int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes, Names names)
 {
     // Without a run's flushes, this removal is flushed on its own.
     FolderFlushes ownFlush;
@@ -79,7 +79,7 @@ int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes
     // name before it; where it clears a removed entry itself, the flush below
     // is what takes the name off the disk.
     QByteArray current = target.name;
-    for (int length = int(target.name.size()); length >= 1; --length) {
+    for (int length = int(target.name.size()); names == Names::Scrub && length >= 1; --length) {
         if (!RenameToLength(folder, target, length, &current))
             break;
     }

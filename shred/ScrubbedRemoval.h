@@ -23,9 +23,18 @@
 // With flushes, the folder's flush is left to them; without, it comes at once.
 int RemoveScrubbedFile(const Fd& folder, const ListedPath& target, const Fd& contents, FolderFlushes* flushes);
 
+// Whether the entry's name is scrubbed before it goes. Keep: where a rename
+// would itself make a copy (an overlay copies a lower-layer entry up to rename
+// it) and the name stays in the lower layer anyway.
+enum class Names
+{
+    Scrub,
+    Keep,
+};
+
 // Renames and removes the entry (rmdir for a folder), then flushes the
 // folder. When a rename is refused the entry is still removed, under the name
 // it has then; when the removal fails after a rename, the entry gets its own
 // name back unless that name was taken meanwhile. 0 when the entry is gone,
 // else the errno of the failed removal (ESTALE: the name names another file).
-int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes);
+int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes, Names names = Names::Scrub);

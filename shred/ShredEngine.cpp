@@ -1,6 +1,7 @@
 #include "shred/ShredEngine.h"
 
 #include "platform/FileOps.h"
+#include "platform/FileReach.h"
 #include "platform/WriteLease.h"
 #include "shred/PassCount.h"
 #include "shred/ScrubbedRemoval.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <future>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -145,10 +147,10 @@ ShredOutcome OutcomeOfRemoval(int error)
 
 // A folder or special entry (never opened for writing): its name scrubbed
 // and the entry removed, the window turning meanwhile.
-ShredOutcome RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
+ShredOutcome RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks, Names names)
 {
     return OutcomeOfRemoval(
-        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks));
+        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks));
 }
 
 // Whether the entry can be removed from its folder, which is the last step
@@ -197,8 +199,37 @@ bool InUseBeforeModeChange(const Fd& entry, const ListedPath& target)
     return WriteLease(reader).GetState() == WriteLease::Refused;
 }
 
+// A file whose old contents overwriting cannot reach: writing would only put
+// zeros into new blocks (and an overlay would first copy the whole file up),
+// so it is removed without a byte written and without its mode changed. It is
+// held under a lease, taken on a reading descriptor, from the check to the
+// removal, as a shredded file is.
+ShredOutcome RemoveUnwritten(const Fd& folder, const Fd& entry, const ListedPath& target, const ShredHooks& hooks,
+                             Names names)
+{
+    ClearDisplay(hooks);
+    const Fd reader = FileOps::OpenContents(entry, FileOps::Access::Read, target.entry);
+    if (!reader && errno == EWOULDBLOCK)
+        return Refused(Kind::InUse);
+    if (!reader && errno == ESTALE)
+        return Refused(Kind::ReplacedSinceListed);
+    // Unreadable for us: nothing to hold a lease with; the removal still
+    // checks the entry's identity.
+    std::optional<WriteLease> lease;
+    if (reader) {
+        lease.emplace(reader);
+        if (lease->GetState() == WriteLease::Refused)
+            return Refused(Kind::InUse);
+    }
+    if (lease && lease->Broken())
+        return Refused(Kind::OpenedDuringShred);
+    const int removal =
+        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks);
+    return removal == 0 ? Refused(Kind::OnlyDeleted) : OutcomeOfRemoval(removal);
+}
+
 ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntryStatus& entryStatus,
-                       const ListedPath& target, const ShredHooks& hooks)
+                       const ListedPath& target, const ShredHooks& hooks, const FileOps::Reach& reach)
 {
     // A read-only file gets its owner's write bit for the passes, but only
     // once nothing else refuses it, and gets its mode back if it then fails.
@@ -273,7 +304,7 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
     const int removal =
         RemoveWhilePumping([&] { return RemoveScrubbedFile(folder, target, file, hooks.folderFlushes); }, hooks);
     if (removal == 0)
-        return Refused(Kind::Shredded);
+        return Refused(reach.Unknown() ? Kind::Unconfirmed : Kind::Shredded);
     // Zeroed and cut, but still there under its own name: said as it is.
     ShredOutcome outcome = Refused(Kind::OverwrittenNotRemoved, removal);
     if (FileOps::Status(file, &status))
@@ -316,6 +347,11 @@ ShredOutcome Shred(const ListedPath& target, const ShredHooks& hooks)
     if (!removable.Removed())
         return removable;
 
+    // Judged before anything is written or renamed. An entry only in an
+    // overlay's lower layer keeps its name: renaming it would copy it up, and
+    // the lower layer, which keeps the name, is never written.
+    const FileOps::Reach reach = FileOps::ReachOf(folder, target.name, target.entry, hooks.mounts);
+    const Names names = reach.kind == FileOps::ReachKind::OverlayLower ? Names::Keep : Names::Scrub;
     switch (target.entry.kind) {
     case FileOps::EntryKind::Folder: {
         // rmdir only: the contents were shredded as rows of their own, and a
@@ -323,15 +359,17 @@ ShredOutcome Shred(const ListedPath& target, const ShredHooks& hooks)
         const ShredOutcome empty = CheckEmpty(folder, target);
         if (!empty.Removed())
             return empty;
-        return RemoveNamedEntry(folder, target, hooks);
+        return RemoveNamedEntry(folder, target, hooks, names);
     }
     case FileOps::EntryKind::RegularFile:
-        return ShredFile(folder, entry, entryStatus, target, hooks);
+        if (reach.OutOfReach())
+            return RemoveUnwritten(folder, entry, target, hooks, names);
+        return ShredFile(folder, entry, entryStatus, target, hooks, reach);
     default:
         // A link, FIFO, socket or device is never opened: writing through it
         // would change its target or feed a device, and none of them holds
         // file data here. The entry itself is removed instead.
-        return RemoveNamedEntry(folder, target, hooks);
+        return RemoveNamedEntry(folder, target, hooks, names);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MountTable.h"
 #include "shred/ListedPath.h"
 #include "shred/ShredOutcome.h"
 
@@ -39,6 +40,9 @@ struct ShredHooks
     // A run's folder flushes, shared by its rows (see FolderFlushes); without
     // them each removal flushes its folder at once.
     FolderFlushes* folderFlushes = nullptr;
+    // A run's mounts, looked up once each for all its rows; without them the
+    // mount table is read for each file.
+    MountTable::Cache* mounts = nullptr;
     // True for a folder the run removes itself later (a checked row of it
     // comes after this one): when only its missing write bit keeps an entry
     // from being removed, and the folder is ours, the bit is added first.
@@ -57,6 +61,12 @@ int ClassifyPath(QByteArray path);
 // or special file is removed itself without writing through it. Every removal
 // first renames the entry to shorter and shorter names, so that its name does
 // not stay in the folder's blocks (see ScrubbedRemoval.h).
+//
+// Where overwriting cannot reach a file's old contents (copy-on-write,
+// journalled data, the lower layer of an overlay: see FileOps::ReachOf), the
+// file is removed without a byte written or its mode changed, and the outcome
+// says "only deleted"; where nobody here can tell (network, FUSE), it is
+// overwritten and removed, and the outcome says that it is unconfirmed.
 //
 // All or nothing, decided before the first byte: a spent row, a file replaced
 // since it was listed, a mount point, anything on a kernel file system, an

@@ -34,6 +34,8 @@ QString OutcomeText(const ShredOutcome& outcome)
         return QStringLiteral("已粉碎");
     case Kind::OnlyDeleted:
         return QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
+    case Kind::Unconfirmed:
+        return QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
     case Kind::Gone:
         return QStringLiteral("文件已不存在");
     case Kind::InUse:

@@ -13,7 +13,8 @@ struct ShredOutcome
     enum class Kind
     {
         Shredded,              // overwritten, cut and removed (a folder or link: removed)
-        OnlyDeleted,           // removed, but overwriting cannot reach its old content
+        OnlyDeleted,           // removed unwritten: overwriting cannot reach its old content
+        Unconfirmed,           // overwritten and removed where nobody here can tell what the writes reached
         Gone,                  // nothing of the listed file is there any more (or it was shredded)
         InUse,                 // another program has it open
         OpenedDuringShred,     // another program opened it while it was overwritten: stopped
@@ -37,8 +38,8 @@ struct ShredOutcome
 
     static ShredOutcome Of(Kind kind, int error = 0) { return {kind, error, std::nullopt}; }
 
-    // What the run counts as shredded: the path is gone.
-    bool Removed() const { return kind == Kind::Shredded || kind == Kind::OnlyDeleted; }
+    // The path is gone (shredded or not): the row is done with.
+    bool Removed() const { return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed; }
 };
 
 // The text the user reads for an outcome (tooltip and summary line).

@@ -18,6 +18,9 @@
 #include <functional>
 
 class FolderFlushes;
+namespace MountTable {
+class Cache;
+}
 class InstanceServer;
 class QLabel;
 
@@ -136,6 +139,7 @@ private:
     TimeSlicedPump m_pump; // keeps the window alive during a run
     std::function<void()> m_pumpHook;
     FolderFlushes* m_folderFlushes = nullptr; // the run's, while it goes on
+    MountTable::Cache* m_mounts = nullptr;    // the run's mounts, while it goes on
     // The run's test for folders it removes later (ShredHooks::isListedFolder).
     std::function<bool(const FileOps::FileIdentity&)> m_isListedFolder;
     bool m_tooManyFilesPending = false; // the row-limit box is queued

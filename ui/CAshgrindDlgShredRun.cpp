@@ -1,6 +1,8 @@
 // The shred run: every checked row, top to bottom, through the engine.
 #include "ui/CAshgrindDlg.h"
 
+#include "platform/MountTable.h"
+
 #include "platform/gui/MessageBox.h"
 #include "shred/FolderFlushes.h"
 #include "shred/ListedFolders.h"
@@ -43,8 +45,9 @@ private:
     QWidget* m_list;
 };
 
-// The summary: the sentence as it always reads, then each reason a row was
-// not shredded, with its count, in the order first met.
+// The summary: the sentence as it always reads, its second number counting
+// the files shredded, then each other outcome (only deleted, not shredded and
+// why) with its count, in the order first met.
 QString SummaryText(int count, int shredded, const QList<QPair<QString, int>>& failures)
 {
     QString text = kSummary.arg(count).arg(shredded);
@@ -87,6 +90,7 @@ int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
     hooks.hideStatus = [this] { m_statusText->hide(); };
     hooks.setProgress = [this](int position) { m_progress.SetPos(position); };
     hooks.folderFlushes = m_folderFlushes;
+    hooks.mounts = m_mounts;
     hooks.isListedFolder = m_isListedFolder;
     return ::ShredPath(target, hooks, outcome);
 }
@@ -118,11 +122,12 @@ void CAshgrindDlg::OnStartShred()
         MessageBox::IDNO)
         return;
     // Said before anything is touched: where an overwrite lands elsewhere, the
-    // run can only remove the files. No leaves everything as it was.
-    const UnreachableFiles unreachable = CountUnreachableFiles(m_shredList, count);
-    if (unreachable.Total() > 0 &&
-        MessageBox::Show(this, UnreachableFilesText(unreachable.copyOnWrite, unreachable.remote), kCaptionConfirm,
-                         MessageBox::Question, MessageBox::YesNo) == MessageBox::IDNO)
+    // run can only remove the files. Only a deliberate Yes goes on; No leaves
+    // everything as it was.
+    const QList<UnreachableGroup> unreachable = CountUnreachableFiles(m_shredList, count);
+    if (!unreachable.isEmpty() &&
+        MessageBox::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm, MessageBox::Question,
+                         MessageBox::YesNo, MessageBox::Chinese, MessageBox::IDNO) != MessageBox::IDYES)
         return;
     // Content reached through other names goes too; only a deliberate Yes goes on.
     const int otherNames = CountFilesWithOtherNames(m_shredList, count);
@@ -138,6 +143,8 @@ void CAshgrindDlg::OnStartShred()
     // before the summary says what was shredded.
     FolderFlushes folderFlushes;
     m_folderFlushes = &folderFlushes;
+    MountTable::Cache mounts;
+    m_mounts = &mounts;
     const ListedFolders listedFolders(m_shredList, count);
     int current = -1;
     m_isListedFolder = [&](const FileOps::FileIdentity& folder) { return listedFolders.Contains(folder, current); };
@@ -150,17 +157,21 @@ void CAshgrindDlg::OnStartShred()
         current = row;
         ShredOutcome outcome;
         // A copy: handlers run during the row may append rows and move the list's storage.
-        if (ShredPath(m_shredList.Listed(row), &outcome)) {
-            ++shredded;
+        // A row whose file went is done with, shredded or only deleted; only
+        // a shredded one counts as such in the summary's sentence, the others
+        // are counted below it.
+        if (ShredPath(m_shredList.Listed(row), &outcome))
             m_shredList.MarkShredded(row);
-        }
         m_shredList.SetOutcome(row, outcome);
-        if (outcome.kind != ShredOutcome::Kind::Shredded)
+        if (outcome.kind == ShredOutcome::Kind::Shredded)
+            ++shredded;
+        else
             CountFailure(OutcomeText(outcome), &failures);
     }
     m_isListedFolder = {};
     folderFlushes.Finish();
     m_folderFlushes = nullptr;
+    m_mounts = nullptr;
     m_bShredding = 0;
     EnableShredControls(true);
 

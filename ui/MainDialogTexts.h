@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/NativePath.h"
+#include "shred/OverwriteReach.h"
+
 #include <QString>
 
 // The main dialog's texts, in one place.
@@ -35,16 +38,32 @@ inline const QString kSummary = QStringLiteral("待粉碎文件总数:%1,成功�
 // Below the summary's sentence, one line per kind of outcome that is not
 // "shredded" (the row's tooltip text), with the number of rows.
 inline const QString kSummaryLine = QStringLiteral("\n%1：%2 个");
-// Asked after the confirmation when checked files lie where overwriting cannot
-// reach their old content; the counts fill the placeholders. Yes goes on.
+// Asked after the confirmation when checked files lie where overwriting does
+// not reach their old contents, or cannot be known to: one paragraph per file
+// system, with its mount point and how many of the files are on it. No is the
+// default answer.
 inline const QString kUnreachableIntro =
-    QStringLiteral("选中的文件中有 %1 个所在的文件系统不在原处覆盖数据，粉碎无法清除它们原有的内容：");
-inline const QString kUnreachableCopyOnWrite =
-    QStringLiteral("\n\n%1 个位于写时复制或日志结构的文件系统（btrfs、zfs、bcachefs、f2fs、nilfs2）上，"
-                   "覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。");
+    QStringLiteral("选中的文件中有 %1 个位于下列文件系统上，粉碎无法清除（或无法确认能够清除）它们原有的内容：");
+// "<mount point>" 中的 <n> 个文件：<what the file system is>。<what it means>
+inline const QString kUnreachablePlace = QStringLiteral("\n\n“%1”中的 %2 个文件：%3。");
+inline const QString kUnreachableSomewhere = QStringLiteral("\n\n%1 个文件：%2。");
+inline const QString kUnreachableCopyOnWrite = QStringLiteral("写时复制（%1）");
+inline const QString kUnreachableLogStructured = QStringLiteral("数据总是写到新位置的文件系统（%1）");
+inline const QString kUnreachableDataJournal = QStringLiteral("日志式文件系统，数据也写入日志（%1）");
+inline const QString kUnreachableOverlayLower = QStringLiteral("叠加文件系统（overlayfs），原文件在下层");
+inline const QString kUnreachableNetwork = QStringLiteral("网络文件系统（%1）");
+inline const QString kUnreachableFuse = QStringLiteral("FUSE 文件系统（%1）");
+inline const QString kUnreachableNewBlocks =
+    QStringLiteral("覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。");
+inline const QString kUnreachableJournal =
+    QStringLiteral("数据先写入日志，文件删除后不会再写回原处，原有内容仍留在磁盘上。");
+inline const QString kUnreachableLowerLayer =
+    QStringLiteral("写入只会在上层生成一份副本，下层的原文件不会被改动，删除只是把它隐藏起来。");
+inline const QString kUnreachableOnlyDeleted = QStringLiteral("这些文件将只被删除，不会被覆盖。");
 inline const QString kUnreachableRemote =
-    QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
-                   "本程序无从得知。");
+    QStringLiteral("数据实际写到哪里由对方决定，本程序无从得知。这些文件仍会被覆盖后删除。");
+inline const QString kUnreachableFuseProgram =
+    QStringLiteral("数据实际写到哪里由提供它的程序决定，本程序无从得知。这些文件仍会被覆盖后删除。");
 // Leases, which tell that no other program has a file open, see only the
 // programs of this machine's kernel.
 inline const QString kUnreachableRemoteInUse =
@@ -52,13 +71,53 @@ inline const QString kUnreachableRemoteInUse =
 inline const QString kUnreachableQuestion =
     QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
 
-inline QString UnreachableFilesText(int copyOnWrite, int remote)
+// One file system's paragraph of the box.
+inline QString UnreachableGroupText(const UnreachableGroup& group)
 {
-    QString text = kUnreachableIntro.arg(copyOnWrite + remote);
-    if (copyOnWrite > 0)
-        text += kUnreachableCopyOnWrite.arg(copyOnWrite);
-    if (remote > 0)
-        text += kUnreachableRemote.arg(remote) + kUnreachableRemoteInUse;
+    using FileOps::ReachKind;
+    const QString fileSystem = QString::fromUtf8(group.fileSystem);
+    QString what;
+    QString meaning;
+    switch (group.kind) {
+    case ReachKind::CopyOnWrite:
+        what = kUnreachableCopyOnWrite.arg(fileSystem);
+        meaning = kUnreachableNewBlocks + kUnreachableOnlyDeleted;
+        break;
+    case ReachKind::LogStructured:
+        what = kUnreachableLogStructured.arg(fileSystem);
+        meaning = kUnreachableNewBlocks + kUnreachableOnlyDeleted;
+        break;
+    case ReachKind::DataJournal:
+        what = kUnreachableDataJournal.arg(fileSystem);
+        meaning = kUnreachableJournal + kUnreachableOnlyDeleted;
+        break;
+    case ReachKind::OverlayLower:
+        what = kUnreachableOverlayLower;
+        meaning = kUnreachableLowerLayer + kUnreachableOnlyDeleted;
+        break;
+    case ReachKind::Network:
+        what = kUnreachableNetwork.arg(fileSystem);
+        meaning = kUnreachableRemote + kUnreachableRemoteInUse;
+        break;
+    case ReachKind::Fuse:
+        what = kUnreachableFuse.arg(fileSystem);
+        meaning = kUnreachableFuseProgram + kUnreachableRemoteInUse;
+        break;
+    case ReachKind::InPlace:
+        break;
+    }
+    // One substitution for all placeholders: a mount point may hold "%2".
+    const QString files = QString::number(group.files);
+    if (group.mountPoint.isEmpty())
+        return kUnreachableSomewhere.arg(files, what) + meaning;
+    return kUnreachablePlace.arg(NativePath::ToDisplay(group.mountPoint), files, what) + meaning;
+}
+
+inline QString UnreachableFilesText(const QList<UnreachableGroup>& groups)
+{
+    QString text = kUnreachableIntro.arg(TotalFiles(groups));
+    for (const UnreachableGroup& group : groups)
+        text += UnreachableGroupText(group);
     return text + kUnreachableQuestion;
 }
 

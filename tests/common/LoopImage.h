@@ -27,17 +27,23 @@ public:
     LoopImage& operator=(const LoopImage&) = delete;
     ~LoopImage() { Unmount(); }
 
-    // type is "ext4", "xfs", "btrfs", ...; sizeMiB the image's size (xfs
-    // wants at least 300, btrfs 110); mkfsOptions go before the image's name.
-    bool Make(const QString& folder, const QString& type, int sizeMiB, const QStringList& mkfsOptions, QString* why)
+    // type is "ext4", "xfs", "btrfs", ..., or "ntfs" and "exfat", which are
+    // mounted through their FUSE programs (ntfs-3g, exfat-fuse) as fuseblk;
+    // sizeMiB the image's size (xfs wants at least 300, btrfs 110);
+    // mkfsOptions go before the image's name; mountOptions are the file
+    // system's own ("data=journal").
+    bool Make(const QString& folder, const QString& type, int sizeMiB, const QStringList& mkfsOptions, QString* why,
+              const QString& mountOptions = QString())
     {
+        m_type = type;
+        m_mountOptions = mountOptions;
         if (::getuid() != 0)
             return Fail(why, QStringLiteral("mounting a loop image needs root"));
-        const QString mkfs = QStandardPaths::findExecutable(
-            QStringLiteral("mkfs.") + type,
-            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        const QString mkfs = SystemProgram(QStringLiteral("mkfs.") + type);
         if (mkfs.isEmpty())
             return Fail(why, QStringLiteral("mkfs.%1 is not installed (scripts/setup installs it)").arg(type));
+        if (IsFuse() && SystemProgram(FuseMounter()).isEmpty())
+            return Fail(why, QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(FuseMounter()));
         m_image = folder + QStringLiteral("/") + type + QStringLiteral(".img");
         m_mountPoint = folder + QStringLiteral("/") + type;
         QFile image(m_image);
@@ -52,14 +58,25 @@ public:
         m_device = output.trimmed();
         if (!QDir().mkpath(m_mountPoint))
             return Fail(why, QStringLiteral("cannot make the mount point %1").arg(m_mountPoint));
-        if (::mount(QFile::encodeName(m_device).constData(), QFile::encodeName(m_mountPoint).constData(),
-                    type.toUtf8().constData(), 0, nullptr) != 0) {
-            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        QString error;
+        if (!Mount(&error)) {
             Unmount();
             return Fail(why, QStringLiteral("mounting %1 as %2 failed: %3").arg(m_device, type, error));
         }
-        m_mounted = true;
         return true;
+    }
+
+    // Unmounts and mounts the image again: everything written so far is where
+    // the file system keeps it for good, as on a disk that has held the files
+    // for a while.
+    bool Remount(QString* why)
+    {
+        const QByteArray point = QFile::encodeName(m_mountPoint);
+        if (!m_mounted || ::umount2(point.constData(), 0) != 0)
+            return Fail(why, QStringLiteral("cannot unmount %1").arg(m_mountPoint));
+        m_mounted = false;
+        QString error;
+        return Mount(&error) || Fail(why, error);
     }
 
     QString MountPoint() const { return m_mountPoint; }
@@ -92,6 +109,35 @@ public:
     }
 
 private:
+    bool IsFuse() const { return m_type == QLatin1String("ntfs") || m_type == QLatin1String("exfat"); }
+    QString FuseMounter() const
+    {
+        return m_type == QLatin1String("ntfs") ? QStringLiteral("mount.ntfs-3g") : QStringLiteral("mount.exfat-fuse");
+    }
+
+    static QString SystemProgram(const QString& name)
+    {
+        return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                     QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    }
+
+    bool Mount(QString* error)
+    {
+        if (IsFuse()) {
+            QStringList args{m_device, m_mountPoint};
+            if (!m_mountOptions.isEmpty())
+                args << QStringLiteral("-o") << m_mountOptions;
+            m_mounted = Run(SystemProgram(FuseMounter()), args, error);
+            return m_mounted;
+        }
+        const QByteArray options = m_mountOptions.toUtf8();
+        m_mounted = ::mount(QFile::encodeName(m_device).constData(), QFile::encodeName(m_mountPoint).constData(),
+                            m_type.toUtf8().constData(), 0, options.isEmpty() ? nullptr : options.constData()) == 0;
+        if (!m_mounted)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return m_mounted;
+    }
+
     static bool Fail(QString* why, const QString& reason)
     {
         *why = reason;
@@ -113,6 +159,8 @@ private:
         return ok;
     }
 
+    QString m_type;
+    QString m_mountOptions;
     QString m_image;
     QString m_mountPoint;
     QString m_device;

@@ -53,3 +53,11 @@ inline TreeSnapshot Snapshot(const QByteArray& root)
     SnapshotInto(root, ".", &snapshot);
     return snapshot;
 }
+
+// Content, length and mode of one file: equal records mean it was not touched.
+inline QByteArray Record(const QByteArray& path)
+{
+    TreeSnapshot one;
+    SnapshotInto(path, ".", &one);
+    return one.value(".");
+}

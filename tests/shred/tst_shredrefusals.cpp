@@ -74,14 +74,6 @@ QByteArray ReadAll(const QByteArray& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
 }
 
-// Content, length and mode of one file: equal records mean it was not touched.
-QByteArray Record(const QByteArray& path)
-{
-    TreeSnapshot one;
-    SnapshotInto(path, ".", &one);
-    return one.value(".");
-}
-
 // Every row in order, as a run hands them on, with the run's test for the
 // folders it removes later. The outcome of each.
 QList<ShredOutcome> ShredAll(const ShredList& list)

@@ -160,13 +160,20 @@ struct Residue
     QList<int> contents;
 };
 
+// A name as UTF-8 (ext4, xfs) and as UTF-16LE (NTFS, exFAT).
+int NameOccurrences(const QByteArray& bytes, const QString& name)
+{
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return Occurrences(bytes, name.toUtf8()) + Occurrences(bytes, utf16);
+}
+
 Residue ResidueOf(const QByteArray& bytes, const QString& tree)
 {
     Residue residue;
     for (const QString& name : kFileNames)
-        residue.names << Occurrences(bytes, name.arg(tree).toUtf8());
-    residue.names << Occurrences(bytes, kSubfolderName.arg(tree).toUtf8());
-    residue.names << Occurrences(bytes, kTopName.arg(tree).toUtf8());
+        residue.names << NameOccurrences(bytes, name.arg(tree));
+    residue.names << NameOccurrences(bytes, kSubfolderName.arg(tree));
+    residue.names << NameOccurrences(bytes, kTopName.arg(tree));
     for (int i = 0; i < kFileNames.size(); ++i)
         residue.contents << Occurrences(bytes, ContentMark(tree, i));
     return residue;
@@ -199,9 +206,24 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("mkfsOptions");
     QTest::addColumn<int>("sizeMiB");
-    QTest::newRow("ext4 without a journal") << "ext4" << QStringList{"-q", "-F", "-O", "^has_journal"} << 16;
-    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"} << 16;
-    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"} << 300; // the smallest mkfs.xfs makes
+    QTest::addColumn<QString>("mountOptions");
+    // Whether overwriting reaches the files' blocks there: where it does not,
+    // the files are only deleted, and their contents stay.
+    QTest::addColumn<bool>("reached");
+    // Whether no name at all may stay outside a journal. NTFS keeps a
+    // folder's index inside its own records, and a removed entry's bytes
+    // stay in the unused tail of the record or index block, beyond the
+    // entries still in use: there the bound is what a plain removal leaves.
+    QTest::addColumn<bool>("namesGone");
+    QTest::newRow("ext4 without a journal")
+        << "ext4" << QStringList{"-q", "-F", "-O", "^has_journal"} << 16 << QString() << true << true;
+    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"} << 16 << QString() << true << true;
+    QTest::newRow("ext4 data=journal") << "ext4" << QStringList{"-q", "-F"} << 16 << "data=journal" << false << true;
+    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"} << 300 << QString() << true
+                         << true; // the smallest mkfs.xfs makes
+    // FUSE on a local block device (fuseblk); NTFS and exFAT keep names as UTF-16.
+    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << true << false;
+    QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << 16 << QString() << true << true;
 }
 
 void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
@@ -209,16 +231,24 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     QFETCH(QString, type);
     QFETCH(QStringList, mkfsOptions);
     QFETCH(int, sizeMiB);
+    QFETCH(QString, mountOptions);
+    QFETCH(bool, reached);
+    QFETCH(bool, namesGone);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     LoopImage image;
     QString why;
-    if (!image.Make(dir.path(), type, sizeMiB, mkfsOptions, &why))
+    if (!image.Make(dir.path(), type, sizeMiB, mkfsOptions, &why, mountOptions))
         QSKIP(qPrintable(why));
     const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
     QVERIFY(MakeTree(mountPoint, QStringLiteral("S")));
     QVERIFY(MakeTree(mountPoint, QStringLiteral("R")));
-    QVERIFY(SettleOnDisk(mountPoint));
+    // A FUSE file system cannot be frozen: mounted again, it has written everything.
+    const bool fuse = type == QLatin1String("ntfs") || type == QLatin1String("exfat");
+    if (fuse)
+        QVERIFY2(image.Remount(&why), qPrintable(why));
+    else
+        QVERIFY(SettleOnDisk(mountPoint));
 
     QVERIFY(RemoveTree(mountPoint, QStringLiteral("R")));
     ShredList list;
@@ -229,8 +259,12 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
         FolderFlushes flushes;
         ShredHooks hooks;
         hooks.folderFlushes = &flushes;
-        for (int row = 0; row < list.Count(); ++row)
-            QCOMPARE(ShredPath(list.Listed(row), hooks), 1);
+        for (int row = 0; row < list.Count(); ++row) {
+            ShredOutcome outcome;
+            QCOMPARE(ShredPath(list.Listed(row), hooks, &outcome), 1);
+            const bool file = list.Listed(row).entry.kind == FileOps::EntryKind::RegularFile;
+            QCOMPARE(outcome.kind, file && !reached ? ShredOutcome::Kind::OnlyDeleted : ShredOutcome::Kind::Shredded);
+        }
     }
     image.Unmount();
 
@@ -239,7 +273,10 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     const QByteArray bytes = image.ReadImage();
     QVERIFY(!bytes.isEmpty());
     const auto journal = JournalRanges(type, image.ImagePath());
-    QCOMPARE(journal.isEmpty(), type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal")));
+    // ntfs-3g keeps no journal of its own (it only resets NTFS's log file);
+    // exFAT has none.
+    QCOMPARE(journal.isEmpty(),
+             fuse || (type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal"))));
     QByteArray outside = bytes;
     QByteArray inside;
     for (const auto& range : journal) {
@@ -257,14 +294,18 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
           Describe(ResidueOf(inside, QStringLiteral("R")).names).constData(),
           Describe(ResidueOf(inside, QStringLiteral("S")).contents).constData());
 
-    // Not a byte of the contents, anywhere; the removed tree's are all there.
-    QCOMPARE(shredded.contents, QList<int>(kFileNames.size(), 0));
-    QCOMPARE(ResidueOf(inside, QStringLiteral("S")).contents, QList<int>(kFileNames.size(), 0));
+    // Not a byte of the contents, anywhere, where overwriting reaches; the
+    // removed tree's are all there.
+    if (reached) {
+        QCOMPARE(shredded.contents, QList<int>(kFileNames.size(), 0));
+        QCOMPARE(ResidueOf(inside, QStringLiteral("S")).contents, QList<int>(kFileNames.size(), 0));
+    }
     QVERIFY(!removed.contents.contains(0));
     // Outside a journal, no name where a plain removal leaves none; without
-    // a journal, no name at all.
+    // a journal, no name at all (but NTFS's index tails).
     for (int i = 0; i < shredded.names.size(); ++i)
-        QVERIFY2(shredded.names.at(i) <= removed.names.at(i) && (!journal.isEmpty() || shredded.names.at(i) == 0),
+        QVERIFY2(shredded.names.at(i) <= removed.names.at(i) &&
+                     (!journal.isEmpty() || !namesGone || shredded.names.at(i) == 0),
                  qPrintable(QStringLiteral("name %1: %2 copies, a plain removal leaves %3")
                                 .arg(i)
                                 .arg(shredded.names.at(i))

@@ -1,5 +1,6 @@
 #include "common/LoopImage.h"
 #include "platform/FileOps.h"
+#include "platform/FileReach.h"
 #include "platform/gui/MessageBox.h"
 #include "shred/PassCount.h"
 #include "shred/ShredList.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -35,23 +37,39 @@ const QString kFinished = QStringLiteral("粉碎完成");
 // Files big enough that the run pumps the window several times on each.
 constexpr qint64 kBigFile = 6 * 1024 * 1024;
 
-// The box that names the files an overwrite cannot reach.
-QString UnreachableBox(int copyOnWrite, int remote)
+// The box that names the files an overwrite cannot reach: each paragraph
+// "“<mount point>”中的 <n> 个文件：<what the file system is>。<what it means>".
+QString UnreachableBox(const QStringList& paragraphs, int files)
 {
-    QString text = QStringLiteral("选中的文件中有 %1 个所在的文件系统不在原处覆盖数据，粉碎无法清除它们原有的内容：")
-                       .arg(copyOnWrite + remote);
-    if (copyOnWrite > 0)
-        text += QStringLiteral("\n\n%1 个位于写时复制或日志结构的文件系统（btrfs、zfs、bcachefs、f2fs、nilfs2）上，"
-                               "覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。")
-                    .arg(copyOnWrite);
-    if (remote > 0)
-        text +=
-            QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
-                           "本程序无从得知。")
-                .arg(remote) +
-            QStringLiteral("其他程序（包括其他计算机上的程序）是否正在使用这些文件，本程序也无法察觉。");
+    QString text =
+        QStringLiteral("选中的文件中有 %1 个位于下列文件系统上，粉碎无法清除（或无法确认能够清除）它们原有的内容：")
+            .arg(files);
+    for (const QString& paragraph : paragraphs)
+        text += QStringLiteral("\n\n") + paragraph;
     return text + QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
 }
+
+QString CopyOnWriteParagraph(const QString& mountPoint, int files, const QString& fileSystem)
+{
+    return QStringLiteral("“%1”中的 %2 个文件：写时复制（%3）。覆盖的数据会写到新的位置，原有内容仍留在磁盘上，"
+                          "直到被别的数据占用。这些文件将只被删除，不会被覆盖。")
+        .arg(mountPoint)
+        .arg(files)
+        .arg(fileSystem);
+}
+
+QString NetworkParagraph(const QString& mountPoint, int files, const QString& fileSystem)
+{
+    return QStringLiteral("“%1”中的 %2 个文件：网络文件系统（%3）。数据实际写到哪里由对方决定，本程序无从得知。"
+                          "这些文件仍会被覆盖后删除。其他程序（包括其他计算机上的程序）是否正在使用这些文件，"
+                          "本程序也无法察觉。")
+        .arg(mountPoint)
+        .arg(files)
+        .arg(fileSystem);
+}
+
+const QString kOnlyDeleted = QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
+const QString kUnconfirmed = QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
 
 bool IsUnreachableBox(const QString& text)
 {
@@ -164,7 +182,7 @@ void TestShredRun::init()
 void TestShredRun::cleanup()
 {
     PassCount = kDefaultPassCount;
-    FileOps::ClearForcedOverwritability();
+    FileOps::ClearForcedReach();
 }
 
 QStringList TestShredRun::MakeFiles(const QString& folder, int count, qint64 size)
@@ -455,14 +473,13 @@ void TestShredRun::controlsDisabledOnlyDuringRun()
 
 void TestShredRun::unreachableFilesAreNamedFirst_data()
 {
-    // The temporary folder's file system is taken for copy-on-write, a tmpfs
-    // mounted in it for a network one.
     QTest::addColumn<bool>("copyOnWrite");
     QTest::addColumn<bool>("remote");
     QTest::addColumn<int>("answer");
     QTest::newRow("copy-on-write, go on") << true << false << int(MessageBox::IDYES);
     QTest::newRow("copy-on-write, stop") << true << false << int(MessageBox::IDNO);
     QTest::newRow("remote, go on") << false << true << int(MessageBox::IDYES);
+    QTest::newRow("both, go on") << true << true << int(MessageBox::IDYES);
     QTest::newRow("both, stop") << true << true << int(MessageBox::IDNO);
     QTest::newRow("in place: not asked") << false << false << int(MessageBox::IDNO);
 }
@@ -489,9 +506,9 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     });
     const QString far = WriteFile(mountPoint + QStringLiteral("/far.txt"), Pattern(100));
     if (copyOnWrite)
-        FileOps::ForceOverwritability(DeviceOf(m_dir->path()), FileOps::Overwritability::CopyOnWrite);
+        FileOps::ForceReach(DeviceOf(m_dir->path()), FileOps::ReachKind::CopyOnWrite, "btrfs");
     if (remote)
-        FileOps::ForceOverwritability(DeviceOf(mountPoint), FileOps::Overwritability::Remote);
+        FileOps::ForceReach(DeviceOf(mountPoint), FileOps::ReachKind::Network, "nfs4");
 
     CAshgrindDlg dlg;
     dlg.show();
@@ -506,21 +523,42 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     QStringList texts;
     for (const MessageBox::Shown& shown : m_shown)
         texts << shown.text;
-    const int shredded = 4; // f1, f2, the empty folder, far.txt
-    const QString summary = Summary(rows, shredded, {kGone + QStringLiteral("：1 个")});
+    const QString gone = kGone + QStringLiteral("：1 个");
     if (!copyOnWrite && !remote) {
-        QCOMPARE(texts, QStringList({kConfirmShred, summary}));
+        QCOMPARE(texts, QStringList({kConfirmShred, Summary(rows, 4, {gone})}));
         return;
     }
-    // far.txt lies in the temporary folder itself when nothing is mounted there.
-    const QString box = UnreachableBox(copyOnWrite ? (remote ? 2 : 3) : 0, remote ? 1 : 0);
+    // Each file system by its mount point; far.txt lies in the temporary
+    // folder's own file system when nothing is mounted for it.
+    const QString here = QStorageInfo(m_dir->path()).rootPath();
+    QStringList paragraphs;
+    if (copyOnWrite)
+        paragraphs << CopyOnWriteParagraph(here, remote ? 2 : 3, QStringLiteral("btrfs"));
+    if (remote)
+        paragraphs << NetworkParagraph(mountPoint, 1, QStringLiteral("nfs4"));
+    const QString box = UnreachableBox(paragraphs, copyOnWrite ? 3 : 1);
     QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
     QCOMPARE(m_shown.value(1).icon, MessageBox::Question);
     QCOMPARE(m_shown.value(1).buttons, MessageBox::YesNo);
+    QCOMPARE(m_shown.value(1).defaultAnswer, int(MessageBox::IDNO));
     if (answer == MessageBox::IDYES) {
-        QCOMPARE(texts, QStringList({kConfirmShred, box, summary}));
+        // Only the files that were written over where they lie count as
+        // shredded; the others are counted below, each row saying what it got.
+        const QString onlyDeleted = kOnlyDeleted + QStringLiteral("：%1 个").arg(remote ? 2 : 3);
+        const QString unconfirmed = kUnconfirmed + QStringLiteral("：1 个");
+        QStringList lines;
+        if (copyOnWrite)
+            lines = remote ? QStringList{onlyDeleted, gone, unconfirmed} : QStringList{onlyDeleted, gone};
+        else
+            lines = QStringList{gone, unconfirmed};
+        const int shredded = copyOnWrite ? 1 : 3; // the empty folder, and f1 and f2 written in place
+        QCOMPARE(texts, QStringList({kConfirmShred, box, Summary(rows, shredded, lines)}));
         QVERIFY(!QFileInfo::exists(files[0]));
         QVERIFY(!QFileInfo::exists(far));
+        const auto tip = [&dlg](int row) { return dlg.List().data(dlg.List().index(row, 0), Qt::ToolTipRole); };
+        QCOMPARE(tip(0).toString(), copyOnWrite ? kOnlyDeleted : QStringLiteral("已粉碎"));
+        QCOMPARE(tip(5).toString(), remote ? kUnconfirmed : kOnlyDeleted);
+        QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImageShredded));
         return;
     }
     // No: nothing happened, nothing is reported, the dialog is as before.
@@ -539,28 +577,51 @@ void TestShredRun::unreachableFilesAreNamedFirst()
 
 void TestShredRun::filesOnBtrfsAreNamedFirst()
 {
+    // On a real btrfs: a file written copy-on-write is named in the box and
+    // only deleted, its contents left where they were; a NOCOW file (chattr
+    // +C, inherited from its folder) is written in place and shredded.
+    PassCount = 1;
     LoopImage image;
     QString why;
     if (!image.Make(m_dir->path(), QStringLiteral("btrfs"), 128, {QStringLiteral("-q"), QStringLiteral("-f")}, &why))
         QSKIP(qPrintable(why));
     const QString onBtrfs = WriteFile(image.MountPoint() + QStringLiteral("/b.txt"), Pattern(30000));
+    const QString noCow = image.MountPoint() + QStringLiteral("/nocow");
+    QVERIFY(QDir().mkpath(noCow));
+    QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+C"), noCow}), 0);
+    const QString inPlace = WriteFile(noCow + QStringLiteral("/c.txt"), Pattern(30000));
     const QString here = WriteFile(m_dir->filePath("here.txt"), Pattern(30000));
 
     CAshgrindDlg dlg;
     dlg.show();
-    dlg.AddPathToList(QFile::encodeName(onBtrfs));
-    dlg.AddPathToList(QFile::encodeName(here));
+    for (const QString& path : {onBtrfs, inPlace, here})
+        dlg.AddPathToList(QFile::encodeName(path));
     m_unreachableAnswer = MessageBox::IDNO;
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, UnreachableBox(1, 0));
+    const QString box = UnreachableBox({CopyOnWriteParagraph(image.MountPoint(), 1, QStringLiteral("btrfs"))}, 1);
+    QCOMPARE(MessageBox::LastShown().text, box);
     QCOMPARE(ReadFile(onBtrfs), Pattern(30000));
+    QCOMPARE(ReadFile(inPlace), Pattern(30000));
     QCOMPARE(ReadFile(here), Pattern(30000));
 
+    // The copy-on-write file is only deleted: written, its old blocks would
+    // stay anyway, and a shared one would only get new ones.
+    QList<FileOps::Step> steps; // b.txt's row comes first: its steps end with the first removal
+    FileOps::SetStepObserver([&steps](FileOps::Step step, const QByteArray&, const QByteArray&) { steps << step; });
+    const auto stopObserving = qScopeGuard([] { FileOps::SetStepObserver({}); });
     m_unreachableAnswer = MessageBox::IDYES;
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
+    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2, {kOnlyDeleted + QStringLiteral("：1 个")}));
+    QCOMPARE(dlg.List().data(dlg.List().index(0, 0), Qt::ToolTipRole).toString(), kOnlyDeleted);
+    QCOMPARE(dlg.List().data(dlg.List().index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("已粉碎"));
     QVERIFY(!QFileInfo::exists(onBtrfs));
+    QVERIFY(!QFileInfo::exists(inPlace));
     QVERIFY(!QFileInfo::exists(here));
+    const qsizetype removal = steps.indexOf(FileOps::Step::Remove);
+    QVERIFY(removal > 0);
+    QVERIFY(!steps.first(removal).contains(FileOps::Step::Write));
+    QVERIFY(!steps.first(removal).contains(FileOps::Step::Truncate));
+    QCOMPARE(steps.count(FileOps::Step::Truncate), 2); // c.txt and here.txt
 }
 
 void TestShredRun::everyRowSaysWhatBecameOfIt()

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# What a removal leaves on the disk, per file system and per tool. A folder of
+# files full of numbered lines, under telling names, is made on a small image
+# of its own, settled on the disk (unmounted and mounted again), removed by the
+# tool, and the raw image is then searched for the lines and the names (as
+# UTF-8 and as UTF-16LE, the way NTFS and exFAT keep names). Each tool works on
+# an image of its own. Runs as root, in a mount namespace of its own; only
+# images in a temporary folder are ever mounted.
+#
+#   bench/residue.sh --bin PATH [--fs "LIST"] [--tools "LIST"] [--passes N]
+#
+# --bin     the built bench_residue: ours, through the real run, every box answered Yes
+# --fs      ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay (all);
+#           also ext4-datajournal-1g, whose journal (64 MiB) outgrows all the passes' writes
+# --tools   ours shred rm (all); shred is GNU shred -n PASSES -u on every file, then rmdir
+# --passes  overwrite passes for ours and GNU shred (7)
+#
+# Prints a Markdown table: file system | tool | content lines left | names left | ours' summary
+set -euo pipefail
+
+bin=""
+filesystems="ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay"
+tools="ours shred rm"
+passes=7
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --bin) bin="$(realpath "$2")"; shift 2 ;;
+    --fs) filesystems="$2"; shift 2 ;;
+    --tools) tools="$2"; shift 2 ;;
+    --passes) passes="$2"; shift 2 ;;
+    *) echo "residue.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[ "$(id -u)" -eq 0 ] || { echo "residue.sh: mounting images needs root" >&2; exit 2; }
+[[ " $tools " != *" ours "* || -x "$bin" ]] || { echo "residue.sh: --bin must name the built bench_residue" >&2; exit 2; }
+# Every mount made here stays in this namespace and goes with it.
+if [ -z "${RESIDUE_PRIVATE:-}" ]; then
+    exec env RESIDUE_PRIVATE=1 unshare -m --propagation private "$0" --bin "${bin:-none}" --fs "$filesystems" \
+        --tools "$tools" --passes "$passes"
+fi
+
+work="$(mktemp -d)"
+runtime="$(mktemp -d)"
+chmod 700 "$runtime"
+device=""
+cleanup() {
+    for m in "$work"/*/merged "$work"/*/mnt; do
+        mountpoint -q "$m" 2>/dev/null && umount "$m"
+    done
+    [ -n "$device" ] && losetup -d "$device" 2>/dev/null
+    rm -rf "$work" "$runtime"
+}
+trap cleanup EXIT
+log() { echo "residue.sh: $*" >&2; }
+
+top="案卷-ashgrind"
+sub="账本-ashgrind"
+names=("q-ashgrind" "离婚协议-ashgrind.docx" "薪资-ashgrind-2024.xlsx"
+    "medical-record-ashgrind-$(printf 'm%.0s' $(seq 60)).pdf")
+lines=(10 1000 1000 20000)
+total_lines=$((10 + 1000 + 1000 + 20000))
+
+size_of() {
+    case "$1" in
+    xfs) echo 300 ;;
+    btrfs*) echo 128 ;;
+    *-1g) echo 1024 ;;
+    *) echo 64 ;;
+    esac
+}
+
+make_fs() { # fs image
+    case "$1" in
+    ext4-nojournal) mkfs.ext4 -q -F -O ^has_journal "$2" ;;
+    ext4 | ext4-datajournal* | overlay) mkfs.ext4 -q -F "$2" ;;
+    xfs) mkfs.xfs -q -f "$2" ;;
+    btrfs*) mkfs.btrfs -q -f "$2" >/dev/null ;;
+    ntfs) mkfs.ntfs -q -F -f "$2" >/dev/null 2>&1 ;;
+    exfat) mkfs.exfat "$2" >/dev/null ;;
+    esac
+}
+
+mount_fs() { # fs device mountpoint
+    case "$1" in
+    ext4-nojournal | ext4 | overlay) mount -t ext4 "$2" "$3" ;;
+    ext4-datajournal*) mount -t ext4 -o data=journal "$2" "$3" ;;
+    xfs) mount -t xfs "$2" "$3" ;;
+    btrfs*) mount -t btrfs "$2" "$3" ;;
+    ntfs) mount -t ntfs-3g "$2" "$3" ;;
+    exfat) mount.exfat-fuse "$2" "$3" >/dev/null ;;
+    esac
+}
+
+make_tree() { # folder nocow
+    mkdir "$1/$top"
+    [ "$2" = 1 ] && chattr +C "$1/$top"
+    mkdir "$1/$top/$sub"
+    for i in "${!names[@]}"; do
+        seq -f "ASHGRIND-LINE-F$i-%06g|" 1 "${lines[$i]}" > "$1/$top/${names[$i]}"
+    done
+}
+
+# Occurrences of a string's bytes in the image.
+count_bytes() { # image hex-escaped-pattern
+    LC_ALL=C grep -aPo "$2" "$1" | wc -l
+}
+
+escaped() { # converts stdin's bytes into \xHH escapes
+    od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /\\x/g; s/^/\\x/'
+}
+
+names_left() { # image
+    local n=0 name
+    for name in "${names[@]}" "$sub" "$top"; do
+        n=$((n + $(count_bytes "$1" "$(printf '%s' "$name" | escaped)")))
+        n=$((n + $(count_bytes "$1" "$(printf '%s' "$name" | iconv -f UTF-8 -t UTF-16LE | escaped)")))
+    done
+    echo "$n"
+}
+
+lines_left() { # image
+    LC_ALL=C grep -aoE 'ASHGRIND-LINE-F[0-9]-[0-9]{6}\|' "$1" | sort -u | wc -l
+}
+
+run_tool() { # tool folder
+    case "$1" in
+    ours) XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$bin" --passes "$passes" "$2" |
+        tr '\n' ' ' ;;
+    shred)
+        find "$2" -type f -exec shred -n "$passes" -u {} +
+        find "$2" -depth -type d -exec rmdir {} +
+        ;;
+    rm) rm -r "$2" ;;
+    esac
+}
+
+measure() { # fs tool
+    local fs="$1" tool="$2" dir="$work/$1-$2"
+    mkdir -p "$dir/mnt"
+    local image="$dir/image"
+    truncate -s "$(size_of "$fs")M" "$image"
+    make_fs "$fs" "$image"
+    device="$(losetup -f --show "$image")"
+    mount_fs "$fs" "$device" "$dir/mnt"
+    local base="$dir/mnt"
+    if [ "$fs" = overlay ]; then
+        mkdir "$dir/mnt/lower" "$dir/mnt/upper" "$dir/mnt/work"
+        base="$dir/mnt/lower"
+    fi
+    make_tree "$base" "$([ "$fs" = btrfs-nocow ] && echo 1 || echo 0)"
+    # Settled: as on a disk that has held the files for a while.
+    umount "$dir/mnt"
+    mount_fs "$fs" "$device" "$dir/mnt"
+    local target="$dir/mnt/$top"
+    if [ "$fs" = overlay ]; then
+        mkdir -p "$dir/merged"
+        mount -t overlay overlay -o "lowerdir=$dir/mnt/lower,upperdir=$dir/mnt/upper,workdir=$dir/mnt/work" "$dir/merged"
+        target="$dir/merged/$top"
+    fi
+    local summary
+    summary="$(run_tool "$tool" "$target")"
+    sync
+    [ "$fs" = overlay ] && umount "$dir/merged"
+    umount "$dir/mnt"
+    losetup -d "$device"
+    device=""
+    echo "| $fs | $tool | $(lines_left "$image") of $total_lines | $(names_left "$image") | ${summary% } |"
+    rm -rf "$dir"
+}
+
+echo "| file system | tool | content lines left | names left | summary |"
+echo "|---|---|---|---|---|"
+for fs in $filesystems; do
+    for tool in $tools; do
+        log "$fs, $tool"
+        measure "$fs" "$tool"
+    done
+done

@@ -1,0 +1,48 @@
+// Shreds the given paths the way a user does, for bench/residue.sh: each path
+// goes into the main dialog's list, then the start command runs over every
+// row, every box answered Yes. Each box's text goes to stderr; the summary's
+// text to stdout.
+//
+// Usage: bench_residue [--passes N] PATH...   (N defaults to 7)
+// Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
+
+#include "platform/gui/MessageBox.h"
+#include "shred/PassCount.h"
+#include "ui/CAshgrindDlg.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args.at(0) == QLatin1String("--passes")) {
+        PassCount = args.at(1).toUInt();
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_residue [--passes N] PATH...\n");
+        return 2;
+    }
+    QString summary;
+    MessageBox::SetAnswerer([&summary](const MessageBox::Shown& shown) {
+        if (shown.buttons == MessageBox::YesNo) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(shown.text));
+            return int(MessageBox::IDYES);
+        }
+        summary = shown.text;
+        return int(MessageBox::IDOK);
+    });
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    for (const QString& path : args)
+        dlg.AddPathToList(QFile::encodeName(path));
+    dlg.OnStartShred();
+    std::printf("%s\n", qPrintable(summary));
+    return 0;
+}

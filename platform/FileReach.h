@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/FileOps.h"
+#include "platform/MountTable.h"
+
+#include <QByteArray>
+
+// Whether writing a file in place reaches the blocks that hold its data now,
+// judged for the file itself, not only for the kind of file system it is on.
+namespace FileOps {
+
+enum class ReachKind
+{
+    InPlace,       // the blocks are written over where they are
+    CopyOnWrite,   // btrfs (a file without NOCOW), zfs, bcachefs: every write goes to new blocks
+    LogStructured, // f2fs, nilfs2: every write is appended elsewhere
+    DataJournal,   // ext4 journalling data: written to the journal, and freed before it is written home
+    OverlayLower,  // overlayfs, the file only in a lower layer: opening it for writing copies it up
+    Network,       // nfs, cifs/smb: the other computer decides where the bytes go
+    Fuse,          // FUSE not on a local block device (sshfs, bindfs, ...): its program decides
+};
+
+struct Reach
+{
+    ReachKind kind = ReachKind::InPlace;
+    // The file system the verdict is about, as mount names it ("btrfs",
+    // "nfs4", "fuse.sshfs"); "ext4 data=journal" or "ext4 chattr +j" for data
+    // journalling; "overlay" for a file in a lower layer.
+    QByteArray fileSystem;
+    // Where the file system the file was reached through is mounted (an
+    // overlay's own mount point for its layers); empty when not known.
+    QByteArray mountPoint;
+    bool readOnly = false; // mounted read-only: nothing there is written or removed
+
+    // Overwriting certainly misses the old contents: the engine only removes
+    // such a file, without writing it.
+    bool OutOfReach() const
+    {
+        return kind == ReachKind::CopyOnWrite || kind == ReachKind::LogStructured || kind == ReachKind::DataJournal ||
+               kind == ReachKind::OverlayLower;
+    }
+    // Another program or computer decides where the bytes go: overwriting
+    // may reach them or not, and nobody here can tell.
+    bool Unknown() const { return kind == ReachKind::Network || kind == ReachKind::Fuse; }
+};
+
+// Judges one entry of a folder, which must be the expected file:
+//   btrfs        copy-on-write, unless the file has NOCOW (chattr +C), which
+//                btrfs writes in place
+//   ext4         in place, unless the mount journals data (data=journal) or
+//                the file has its own data journalling (chattr +j)
+//   overlayfs    a file not in the upper layer is out of reach (opening it for
+//                writing makes a copy; the original stays in the lower layer);
+//                one in the upper layer is judged on the upper file system
+//   fuseblk      in place: ntfs-3g and exfat-fuse, measured on raw images,
+//                write a file's data where it was
+//   fuse.*, nfs, cifs/smb   unknown
+// Only a regular file is opened, for reading (its attribute flags); mounts are
+// looked up in mounts when given, so a run reads the mount table once per mount.
+Reach ReachOf(const Fd& folder, const QByteArray& name, const FileIdentity& expected,
+              MountTable::Cache* mounts = nullptr);
+
+// Test seam: ReachOf answers kind, with fileSystem, for everything on this
+// device (st_dev), to try other file systems on a temporary folder.
+void ForceReach(quint64 device, ReachKind kind, const QByteArray& fileSystem);
+void ClearForcedReach();
+
+} // namespace FileOps

@@ -1,0 +1,325 @@
+// Whether overwriting reaches a file's old contents is judged per file, on
+// real file systems: copy-on-write unless NOCOW, journalled data, an overlay's
+// layers, FUSE on a block device. A file out of reach is only deleted, never
+// written; a read-only mount refuses its files before anything changes; and
+// names are scrubbed on drivers that take no RENAME_NOREPLACE.
+#include "common/LoopImage.h"
+#include "common/PrivateMounts.h"
+#include "common/TestFiles.h"
+#include "common/TreeSnapshot.h"
+#include "platform/FileOps.h"
+#include "platform/FileReach.h"
+#include "shred/OverwriteReach.h"
+#include "shred/PassCount.h"
+#include "shred/ShredEngine.h"
+#include "shred/ShredList.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+using Kind = ShredOutcome::Kind;
+using FileOps::ReachKind;
+
+bool Chattr(const QByteArray& path, const QString& flag)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {flag, QFile::decodeName(path)}) == 0;
+}
+
+// The verdict on one listed file.
+FileOps::Reach ReachOfListed(const ListedPath& listed)
+{
+    const Fd folder = FileOps::OpenFolder(listed.dir, FileOps::FolderUse::Reference);
+    return FileOps::ReachOf(folder, listed.name, listed.entry);
+}
+
+// Shreds one listed path and tells whether any byte of it was written or cut.
+ShredOutcome ShredWatching(const ListedPath& listed, bool* written)
+{
+    *written = false;
+    FileOps::SetStepObserver([written](FileOps::Step step, const QByteArray&, const QByteArray&) {
+        if (step == FileOps::Step::Write || step == FileOps::Step::Truncate)
+            *written = true;
+    });
+    const auto stop = qScopeGuard([] { FileOps::SetStepObserver({}); });
+    ShredOutcome outcome;
+    ShredPath(listed, ShredHooks(), &outcome);
+    return outcome;
+}
+
+} // namespace
+
+class TestShredReach : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PassCount = 1; }
+    void cleanup() { PassCount = kDefaultPassCount; }
+
+    void judgedPerFile_data();
+    void judgedPerFile();
+    void overlayLowerLayerIsOnlyDeleted();
+    void readOnlyMountsRefuseBeforeAnything_data();
+    void readOnlyMountsRefuseBeforeAnything();
+    void renamesWithoutNoReplaceNeverReplace_data();
+    void renamesWithoutNoReplaceNeverReplace();
+    void mountInfoIsReadAsTheKernelWritesIt();
+};
+
+void TestShredReach::judgedPerFile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("mkfsOptions");
+    QTest::addColumn<QString>("mountOptions");
+    QTest::addColumn<QString>("folderFlag"); // chattr on the folder before the file is made
+    QTest::addColumn<QString>("fileFlag");   // chattr on the file once written
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fileSystem");
+    const QStringList ext4{"-q", "-F"};
+    const QStringList btrfs{"-q", "-f"};
+    const auto row = [](const char* tag, const char* type, const QStringList& mkfsOptions, const char* mountOptions,
+                        const char* folderFlag, const char* fileFlag, ReachKind kind, const char* fileSystem) {
+        QTest::newRow(tag) << QString::fromUtf8(type) << mkfsOptions << QString::fromUtf8(mountOptions)
+                           << QString::fromUtf8(folderFlag) << QString::fromUtf8(fileFlag) << int(kind)
+                           << QString::fromUtf8(fileSystem);
+    };
+    row("ext4", "ext4", ext4, "", "", "", ReachKind::InPlace, "ext4");
+    row("ext4 data=journal", "ext4", ext4, "data=journal", "", "", ReachKind::DataJournal, "ext4 data=journal");
+    row("ext4, file with chattr +j", "ext4", ext4, "", "", "+j", ReachKind::DataJournal, "ext4 chattr +j");
+    row("btrfs", "btrfs", btrfs, "", "", "", ReachKind::CopyOnWrite, "btrfs");
+    row("btrfs, NOCOW file", "btrfs", btrfs, "", "+C", "", ReachKind::InPlace, "btrfs");
+    row("ntfs-3g", "ntfs", {"-q", "-F", "-f"}, "", "", "", ReachKind::InPlace, "fuseblk");
+    row("exfat-fuse", "exfat", {}, "", "", "", ReachKind::InPlace, "fuseblk");
+}
+
+void TestShredReach::judgedPerFile()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, mkfsOptions);
+    QFETCH(QString, mountOptions);
+    QFETCH(QString, folderFlag);
+    QFETCH(QString, fileFlag);
+    QFETCH(int, kind);
+    QFETCH(QString, fileSystem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopImage image;
+    QString why;
+    if (!image.Make(dir.path(), type, type == QLatin1String("btrfs") ? 128 : 32, mkfsOptions, &why, mountOptions))
+        QSKIP(qPrintable(why));
+    const QByteArray folder = QFile::encodeName(image.MountPoint()) + "/d";
+    QVERIFY(MakeDir(folder));
+    if (!folderFlag.isEmpty())
+        QVERIFY(Chattr(folder, folderFlag));
+    QVERIFY(MakeFile(folder + "/f.txt", Pattern(50000)));
+    // Journalled data per file takes CAP_SYS_RESOURCE, which a container's root may lack.
+    if (!fileFlag.isEmpty() && !Chattr(folder + "/f.txt", fileFlag))
+        QSKIP(qPrintable(QStringLiteral("chattr %1 was refused here").arg(fileFlag)));
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(folder + "/f.txt"), 1);
+    const FileOps::Reach reach = ReachOfListed(list.Listed(0));
+    QCOMPARE(int(reach.kind), kind);
+    QCOMPARE(QString::fromUtf8(reach.fileSystem), fileSystem);
+    QCOMPARE(QString::fromUtf8(reach.mountPoint), image.MountPoint());
+
+    // The box names the file where it cannot be reached, with its mount point.
+    const QList<UnreachableGroup> groups = CountUnreachableFiles(list, 1);
+    const bool inPlace = kind == int(ReachKind::InPlace);
+    QCOMPARE(groups.size(), inPlace ? 0 : 1);
+    if (!inPlace) {
+        QCOMPARE(int(groups.at(0).kind), kind);
+        QCOMPARE(groups.at(0).mountPoint, QFile::encodeName(image.MountPoint()));
+        QCOMPARE(groups.at(0).files, 1);
+    }
+    // Out of reach: removed without a byte written; else shredded.
+    bool written = false;
+    QCOMPARE(ShredWatching(list.Listed(0), &written).kind, inPlace ? Kind::Shredded : Kind::OnlyDeleted);
+    QCOMPARE(written, inPlace);
+    QVERIFY(!QFile::exists(QFile::decodeName(folder + "/f.txt")));
+}
+
+void TestShredReach::overlayLowerLayerIsOnlyDeleted()
+{
+    // An overlay over temporary folders: old.txt only in the lower layer,
+    // copied.txt copied up by a write through the overlay, new.txt made
+    // through it, lowdir a folder only in the lower layer, and box one with
+    // two files, which the first removal there copies up to the upper layer.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray lower = base + "/lower", upper = base + "/upper", merged = base + "/merged";
+    for (const QByteArray& folder : {lower + "/lowdir", upper, base + "/work", merged})
+        QVERIFY(MakeDir(folder));
+    QVERIFY(MakeFile(lower + "/old.txt", Pattern(40000, 'o')));
+    QVERIFY(MakeFile(lower + "/copied.txt", Pattern(40000, 'c')));
+    QVERIFY(MakeDir(lower + "/box"));
+    QVERIFY(MakeFile(lower + "/box/a.txt", Pattern(1000, 'a')));
+    QVERIFY(MakeFile(lower + "/box/b.txt", Pattern(1000, 'b')));
+    const QByteArray oldBefore = Record(lower + "/old.txt");
+
+    const int code = RunWithPrivateMounts([&] {
+        const QByteArray options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + base + "/work";
+        if (::mount("overlay", merged.constData(), "overlay", 0, options.constData()) != 0)
+            return 90;
+        if (!MakeFile(merged + "/new.txt", Pattern(40000, 'n')))
+            return 91;
+        QFile copied(QFile::decodeName(merged + "/copied.txt"));
+        if (!copied.open(QIODevice::Append) || copied.write("more") != 4)
+            return 91;
+        copied.close();
+        ShredList list;
+        for (const char* name : {"old.txt", "copied.txt", "new.txt", "lowdir", "box"})
+            list.AddPathToList(merged + '/' + name);
+        if (list.Count() != 7)
+            return 92;
+        const QList<ReachKind> verdicts = {ReachKind::OverlayLower, ReachKind::InPlace, ReachKind::InPlace};
+        for (int row = 0; row < 3; ++row) {
+            const FileOps::Reach reach = ReachOfListed(list.Listed(row));
+            if (reach.kind != verdicts.at(row) || reach.mountPoint != merged)
+                return 93 + row;
+        }
+        const QList<UnreachableGroup> groups = CountUnreachableFiles(list, list.Count());
+        if (groups.size() != 1 || groups.at(0).kind != ReachKind::OverlayLower || groups.at(0).files != 3 ||
+            groups.at(0).mountPoint != merged)
+            return 96;
+        // old.txt, copied.txt, new.txt, lowdir, a.txt, b.txt, box.
+        const QList<Kind> expected = {Kind::OnlyDeleted, Kind::Shredded,    Kind::Shredded, Kind::Shredded,
+                                      Kind::OnlyDeleted, Kind::OnlyDeleted, Kind::Shredded};
+        for (int row = 0; row < list.Count(); ++row) {
+            bool written = false;
+            const Kind kind = ShredWatching(list.Listed(row), &written).kind;
+            if (kind != expected.at(row) || (kind == Kind::OnlyDeleted && written))
+                return 97 + (row < 4 ? 0 : 1);
+        }
+        return 0;
+    });
+    if (code == 100)
+        QSKIP("a private mount namespace needs root");
+    if (code == 90)
+        QSKIP("this kernel mounts no overlay here");
+    QCOMPARE(code, 0);
+    // The lower layer is as it was; the upper layer holds no copy of old.txt
+    // and no stand-in name: only the whiteouts that hide the lower layer's
+    // removed entries (new.txt was only ever in the upper layer).
+    QCOMPARE(Record(lower + "/old.txt"), oldBefore);
+    QCOMPARE(ReadFile(dir.path() + QStringLiteral("/lower/box/a.txt")), Pattern(1000, 'a'));
+    const QStringList entries =
+        QDir(QFile::decodeName(upper)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList({"box", "copied.txt", "lowdir", "old.txt"}));
+    for (const QString& name : entries) {
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(dir.path() + "/upper/" + name).constData(), &st) == 0);
+        QVERIFY2(S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0), qPrintable(name));
+    }
+}
+
+void TestShredReach::readOnlyMountsRefuseBeforeAnything_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("mkfsOptions");
+    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"};
+    // Copy-on-write too: refused, so not named in the box either.
+    QTest::newRow("btrfs") << "btrfs" << QStringList{"-q", "-f"};
+}
+
+void TestShredReach::readOnlyMountsRefuseBeforeAnything()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, mkfsOptions);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopImage image;
+    QString why;
+    if (!image.Make(dir.path(), type, 128, mkfsOptions, &why))
+        QSKIP(qPrintable(why));
+    const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
+    QVERIFY(MakeFile(mountPoint + "/f.txt", Pattern(30000)));
+    QVERIFY(MakeDir(mountPoint + "/empty"));
+    // The file system itself read-only, as a disk mounted so is.
+    QVERIFY(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    const QByteArray before = Record(mountPoint + "/f.txt");
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(mountPoint + "/f.txt"), 1);
+    QCOMPARE(list.AddPathToList(mountPoint + "/empty"), 1);
+    QVERIFY(CountUnreachableFiles(list, list.Count()).isEmpty());
+    bool written = true;
+    for (int row = 0; row < 2; ++row) {
+        const ShredOutcome outcome = ShredWatching(list.Listed(row), &written);
+        QCOMPARE(outcome.kind, Kind::ReadOnlyFileSystem);
+        QCOMPARE(OutcomeText(outcome), QStringLiteral("只读文件系统"));
+        QVERIFY(!written);
+    }
+    QCOMPARE(Record(mountPoint + "/f.txt"), before);
+    QVERIFY(QFile::exists(image.MountPoint() + QStringLiteral("/empty")));
+}
+
+void TestShredReach::renamesWithoutNoReplaceNeverReplace_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("mkfsOptions");
+    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"};
+    QTest::newRow("exfat-fuse") << "exfat" << QStringList{};
+}
+
+void TestShredReach::renamesWithoutNoReplaceNeverReplace()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, mkfsOptions);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopImage image;
+    QString why;
+    if (!image.Make(dir.path(), type, 32, mkfsOptions, &why))
+        QSKIP(qPrintable(why));
+    const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
+    QVERIFY(MakeFile(mountPoint + "/secret-name.txt", Pattern(100, 's')));
+    QVERIFY(MakeFile(mountPoint + "/0", Pattern(100, 'z')));
+    // The driver refuses the flag itself.
+    QCOMPARE(::renameat2(AT_FDCWD, (mountPoint + "/secret-name.txt").constData(), AT_FDCWD,
+                         (mountPoint + "/1").constData(), RENAME_NOREPLACE),
+             -1);
+    QCOMPARE(errno, EINVAL);
+
+    const Fd folder = FileOps::OpenFolder(mountPoint, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus status;
+    QVERIFY(FileOps::StatusAt(folder, "secret-name.txt", &status));
+    const QByteArray other = Record(mountPoint + "/0");
+    QCOMPARE(FileOps::RenameAt(folder, "secret-name.txt", "0", status.identity), FileOps::Rename::Taken);
+    QCOMPARE(Record(mountPoint + "/0"), other);
+    QCOMPARE(FileOps::RenameAt(folder, "secret-name.txt", "1", status.identity), FileOps::Rename::Done);
+    QVERIFY(!QFile::exists(image.MountPoint() + QStringLiteral("/secret-name.txt")));
+    QCOMPARE(ReadFile(image.MountPoint() + QStringLiteral("/1")), Pattern(100, 's'));
+    // Another file under the old name is not the listed one: nothing moves.
+    QCOMPARE(FileOps::RenameAt(folder, "0", "2", status.identity), FileOps::Rename::Failed);
+    QCOMPARE(Record(mountPoint + "/0"), other);
+}
+
+void TestShredReach::mountInfoIsReadAsTheKernelWritesIt()
+{
+    // Spaces, commas and backslashes in paths come escaped as octal; optional
+    // fields stand before the separator.
+    const std::optional<MountTable::Mount> mount =
+        MountTable::ParseLine("61 29 0:52 / /media/my\\040disk rw,relatime shared:30 master:1 - overlay overlay "
+                              "rw,lowerdir=/l,upperdir=/up\\054per\\040dir,workdir=/w,data=journal\n");
+    QVERIFY(mount.has_value());
+    QCOMPARE(mount->id, quint64(61));
+    QCOMPARE(mount->mountPoint, QByteArray("/media/my disk"));
+    QCOMPARE(mount->type, QByteArray("overlay"));
+    QCOMPARE(MountTable::OptionValue(mount->superOptions, "upperdir"), std::optional<QByteArray>("/up,per dir"));
+    QVERIFY(MountTable::HasOption(mount->superOptions, "data=journal"));
+    QVERIFY(!MountTable::HasOption(mount->superOptions, "journal"));
+    QVERIFY(!MountTable::ParseLine("61 29 0:52 / /x rw - overlay").has_value());
+}
+
+QTEST_GUILESS_MAIN(TestShredReach)
+#include "tst_shredreach.moc"
