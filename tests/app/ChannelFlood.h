@@ -27,7 +27,8 @@ enum class Kind
 };
 
 // Messages no sender of ours makes: too long, malformed UTF-16, relative,
-// cut short, with bytes after the terminator.
+// cut short, of an unknown kind, in the format before kinds, bad text in an
+// activation.
 inline QList<QByteArray> GarbageMessages()
 {
     const auto units = [](std::initializer_list<char16_t> list) {
@@ -39,9 +40,16 @@ inline QList<QByteArray> GarbageMessages()
         return bytes;
     };
     return {
-        QByteArray(9000, '\xA5'),  units({'/', 0xD800, 'a', 0}),  units({'/', 0xDD00, 0}),
-        units({'r', 'e', 'l', 0}), units({'/', 'c', 'u', 't'}),   units({'/', 'a', 0, '/', 'b', 0}),
-        QByteArray(1, '\0'),       QByteArray("\x01\x02\x03", 3),
+        QByteArray(9000, '\xA5'),
+        units({u'P', '/', 0xD800, 'a', 0}),
+        units({u'P', '/', 0xDD00, 0}),
+        units({u'P', 'r', 'e', 'l', 0}),
+        units({u'P', '/', 'c', 'u', 't'}),
+        units({u'Q', '/', 'a', 0}),
+        units({'/', 'a', 0}),
+        units({u'A', 0x1B, 0, 0}),
+        QByteArray(1, '\0'),
+        QByteArray("\x01\x02\x03", 3),
     };
 }
 
