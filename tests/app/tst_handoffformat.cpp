@@ -1,21 +1,16 @@
 // The hand-off channel's messages, byte for byte: what a later launch sends
 // and what the running instance takes from it.
 
+#include "HandOffUnits.h"
+
 #include "platform/HandOffFormat.h"
 
 #include <QtTest>
 
-namespace {
+using HandOffUnits::Repeat;
+using HandOffUnits::Units;
 
-QByteArray Units(std::initializer_list<char16_t> units)
-{
-    QByteArray bytes;
-    for (const char16_t unit : units) {
-        bytes.append(char(unit & 0xff));
-        bytes.append(char(unit >> 8));
-    }
-    return bytes;
-}
+namespace {
 
 // text's UTF-16 units, without a terminator.
 QByteArray UnitsOf(const QString& text)
@@ -23,14 +18,6 @@ QByteArray UnitsOf(const QString& text)
     QByteArray bytes;
     for (const QChar c : text)
         bytes += Units({c.unicode()});
-    return bytes;
-}
-
-QByteArray Repeat(const QByteArray& piece, qsizetype times)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < times; ++i)
-        bytes += piece;
     return bytes;
 }
 

@@ -1,3 +1,5 @@
+#include "HandOffUnits.h"
+
 #include "platform/InstanceChannel.h"
 
 #include <QLocalSocket>
@@ -20,25 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using HandOffUnits::Repeat;
+using HandOffUnits::Units;
+
 namespace {
-
-QByteArray Units(std::initializer_list<char16_t> units)
-{
-    QByteArray bytes;
-    for (const char16_t unit : units) {
-        bytes.append(char(unit & 0xff));
-        bytes.append(char(unit >> 8));
-    }
-    return bytes;
-}
-
-QByteArray Repeat(const QByteArray& piece, int times)
-{
-    QByteArray bytes;
-    for (int i = 0; i < times; ++i)
-        bytes += piece;
-    return bytes;
-}
 
 sockaddr_un AddressOf(const QString& socketPath)
 {

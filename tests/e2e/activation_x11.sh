@@ -11,29 +11,7 @@ set -euo pipefail
 
 exe="$1"
 launcher="$2"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Retries a check for up to 10 s.
-eventually() {
-    for _ in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+. "$(dirname "$0")/lib.sh"
 
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
