@@ -126,9 +126,9 @@ bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArra
     return SendToRunningInstance(messages, channelName, kHandOffTries, kHandOffIntervalMs) == messages.size();
 }
 
-int CAshgrindApp::SetShellMenu(bool on)
+ShellMenuReport CAshgrindApp::SetShellMenu(bool on)
 {
-    return SetShellMenuEntries(m_szModulePath, on);
+    return ApplyShellMenuEntries(m_szModulePath, on);
 }
 
 bool CAshgrindApp::ReadCommandLine()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ShellMenuReport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,8 +37,9 @@ public:
     // Brings the running instance's window forward and sends it the paths,
     // in order, over one connection; true when all were handled.
     bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths);
-    // Adds (on) or removes the file-manager entries for this executable.
-    int SetShellMenu(bool on);
+    // Adds (on) or removes the file-manager entries for this executable; the
+    // report's Result() is 1 when every entry is as asked.
+    ShellMenuReport SetShellMenu(bool on);
 
 private:
     // False when the command line was an option or an error: its output is

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <mutex>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -35,11 +37,54 @@ EntryKind KindOf(mode_t mode)
     return EntryKind::Special;
 }
 
-void Fill(const struct stat& st, EntryStatus* status)
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_INO | STATX_SIZE | STATX_BTIME | STATX_MNT_ID;
+
+void Fill(const struct statx& st, EntryStatus* status)
 {
-    status->identity = {quint64(st.st_dev), quint64(st.st_ino), KindOf(st.st_mode)};
-    status->size = quint64(st.st_size);
-    status->permissions = quint32(st.st_mode & 07777);
+    FileIdentity& identity = status->identity;
+    identity = {};
+    identity.device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+    identity.inode = quint64(st.stx_ino);
+    identity.kind = KindOf(st.stx_mode);
+    identity.hasBirth = (st.stx_mask & STATX_BTIME) != 0;
+    if (identity.hasBirth) {
+        identity.birthSeconds = qint64(st.stx_btime.tv_sec);
+        identity.birthNanoseconds = st.stx_btime.tv_nsec;
+    }
+    status->size = quint64(st.stx_size);
+    status->permissions = quint32(st.stx_mode & 07777);
+    status->owner = st.stx_uid;
+    status->links = st.stx_nlink;
+    status->mountId = (st.stx_mask & STATX_MNT_ID) ? quint64(st.stx_mnt_id) : 0;
+    status->mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    status->immutable = (st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    status->appendOnly = (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
+bool StatxAt(int dirFd, const char* name, int flags, EntryStatus* status)
+{
+    struct statx st;
+    if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, kStatxMask, &st) != 0) {
+        *status = {};
+        return false;
+    }
+    Fill(st, status);
+    return true;
+}
+
+// The generation is had from a descriptor open for reading or writing; an
+// O_PATH reference refuses the ioctl (EBADF) and a file system without
+// generations answers ENOTTY. Devices and FIFOs are never open here.
+void AddGeneration(const Fd& fd, FileIdentity* identity)
+{
+    if (identity->kind != EntryKind::RegularFile && identity->kind != EntryKind::Folder)
+        return;
+    int generation = 0;
+    if (::ioctl(fd.Get(), FS_IOC_GETVERSION, &generation) == 0) {
+        identity->generation = quint32(generation);
+        identity->hasGeneration = true;
+    }
 }
 
 // The magic link of an open descriptor: opening or changing it reaches the very
@@ -178,38 +223,40 @@ bool ForcedOverwritability(const Fd& folder, Overwritability* answer)
 
 } // namespace
 
+bool EntryStatus::IsMountPointBelow(const EntryStatus& folder) const
+{
+    if (mountRoot)
+        return true;
+    // Without mount ids (kernels before 5.8) only another device shows.
+    if (mountId != 0 && folder.mountId != 0)
+        return mountId != folder.mountId;
+    return identity.device != folder.identity.device;
+}
+
 bool Status(const Fd& fd, EntryStatus* status)
 {
-    struct stat st;
-    if (!fd || ::fstat(fd.Get(), &st) != 0) {
-        *status = {};
+    if (!fd || !StatxAt(fd.Get(), "", AT_EMPTY_PATH, status))
         return false;
-    }
-    Fill(st, status);
+    AddGeneration(fd, &status->identity);
     return true;
 }
 
 bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status)
 {
-    struct stat st;
-    if (!folder || !IsPlainName(name) || ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!folder || !IsPlainName(name)) {
         *status = {};
         return false;
     }
-    Fill(st, status);
-    return true;
+    return StatxAt(folder.Get(), name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status);
 }
 
 bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
 {
-    struct stat st;
-    const int rc = followLinks ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
-    if (path.isEmpty() || rc != 0) {
+    if (path.isEmpty()) {
         *status = {};
         return false;
     }
-    Fill(st, status);
-    return true;
+    return StatxAt(AT_FDCWD, path.constData(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
 }
 
 QByteArray CurrentFolder()
@@ -276,34 +323,65 @@ Fd OpenSubfolder(const Fd& folder, const QByteArray& name, const FileIdentity& e
     return IsExpected(sub, expected) ? std::move(sub) : Fd();
 }
 
+Fd OpenContents(const Fd& entry, Access access, const FileIdentity& expected)
+{
+    EntryStatus before;
+    if (!Status(entry, &before) || before.identity.kind != EntryKind::RegularFile || !(before.identity == expected)) {
+        errno = ESTALE;
+        return Fd();
+    }
+    // O_NONBLOCK: a lease held by another process fails the open at once
+    // (EWOULDBLOCK) instead of making the window wait for its holder; it and
+    // O_NOCTTY would also matter if the reference were not a regular file.
+    // Never O_TRUNC or O_CREAT.
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    Fd contents(::open(ProcLink(entry).constData(), flags));
+    if (!contents)
+        return Fd();
+    // The generation only shows now, through the open descriptor.
+    if (!IsExpected(contents, expected)) {
+        errno = ESTALE;
+        return Fd();
+    }
+    return contents;
+}
+
 Fd OpenContents(const Fd& entry, Access access)
 {
     EntryStatus before;
-    if (!Status(entry, &before) || before.identity.kind != EntryKind::RegularFile)
+    if (!Status(entry, &before)) {
+        errno = ESTALE;
         return Fd();
-    // O_NONBLOCK and O_NOCTTY only matter if the reference were not a regular
-    // file; never O_TRUNC or O_CREAT.
-    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    Fd contents(::open(ProcLink(entry).constData(), flags));
-    return IsExpected(contents, before.identity) ? std::move(contents) : Fd();
+    }
+    return OpenContents(entry, access, before.identity);
 }
 
-bool HeldOpenElsewhere(const Fd& file)
+int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const EntryStatus& entryStatus)
 {
-    if (!file)
-        return true;
-    // A process opening the file while we hold the lease breaks it, which is
-    // signalled with SIGIO and would end this process; SIGURG is ignored by
-    // default, so a break in that short window is harmless.
-    ::fcntl(file.Get(), F_SETSIG, SIGURG);
-    if (::fcntl(file.Get(), F_SETLEASE, F_WRLCK) == 0) {
-        ::fcntl(file.Get(), F_SETLEASE, F_UNLCK);
-        return false;
+    // The kernel's own answer for removing an entry: write and search on the
+    // folder, with the effective ids. It also says EROFS for a read-only
+    // mount and EPERM for an immutable folder.
+    if (::syscall(SYS_faccessat2, folder.Get(), "", W_OK | X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
+        if (errno != ENOSYS && errno != EINVAL)
+            return errno;
+        if (::faccessat(AT_FDCWD, ProcLink(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return errno;
     }
-    // EAGAIN: another opener. EACCES: the lease is the owner's to take (or
-    // CAP_LEASE's), so the other openers cannot be known. Only EINVAL, a file
-    // system without leases, leaves nothing to test.
-    return errno != EINVAL;
+    // An append-only folder takes new entries but loses none; an immutable or
+    // append-only entry cannot be unlinked.
+    if (folderStatus.immutable || folderStatus.appendOnly || entryStatus.immutable || entryStatus.appendOnly)
+        return EPERM;
+    // In a sticky folder (/tmp) only the entry's owner, the folder's owner or
+    // root may remove an entry.
+    const uid_t me = ::geteuid();
+    if ((folderStatus.permissions & S_ISVTX) && me != 0 && me != entryStatus.owner && me != folderStatus.owner)
+        return EPERM;
+    return 0;
+}
+
+bool MayWrite(const Fd& entry)
+{
+    return ::faccessat(AT_FDCWD, ProcLink(entry).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 bool IsOnPseudoFileSystem(const Fd& fd)
@@ -328,8 +406,8 @@ bool IsOnPseudoFileSystem(const Fd& fd)
         return true;
     case TMPFS_MAGIC:
     case RAMFS_MAGIC: {
-        struct stat st;
-        return ::fstat(fd.Get(), &st) != 0 || IsDevtmpfsDevice(st.st_dev);
+        EntryStatus status;
+        return !Status(fd, &status) || IsDevtmpfsDevice(dev_t(status.identity.device));
     }
     default:
         return false;
@@ -375,12 +453,26 @@ bool AddOwnerWrite(const Fd& entry)
     return ::chmod(ProcLink(entry).constData(), mode_t(status.permissions | S_IWUSR)) == 0;
 }
 
+bool SetPermissions(const Fd& entry, quint32 permissions)
+{
+    EntryStatus status;
+    if (!Status(entry, &status))
+        return false;
+    if (status.identity.kind != EntryKind::Folder && status.identity.kind != EntryKind::RegularFile)
+        return false;
+    if (status.permissions == (permissions & 07777))
+        return true;
+    return ::chmod(ProcLink(entry).constData(), mode_t(permissions & 07777)) == 0;
+}
+
 bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity& expected)
 {
     Observe(Step::Remove, name);
     EntryStatus status;
-    if (!expected.Exists() || !StatusAt(folder, name, &status) || status.identity != expected)
+    if (!expected.Exists() || !StatusAt(folder, name, &status) || status.identity != expected) {
+        errno = ESTALE;
         return false;
+    }
     const int flags = expected.kind == EntryKind::Folder ? AT_REMOVEDIR : 0;
     return ::unlinkat(folder.Get(), name.constData(), flags) == 0;
 }
@@ -393,6 +485,8 @@ bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
         written = ::pwrite(file.Get(), data, size_t(size), off_t(offset));
     } while (written < 0 && errno == EINTR);
     // A short write means the device is full or failing.
+    if (written >= 0 && quint64(written) != size)
+        errno = ENOSPC;
     return written >= 0 && quint64(written) == size;
 }
 
@@ -504,13 +598,11 @@ bool RemoveEntry(const QByteArray& path)
 std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions)
 {
     const Fd file(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st
-    {
-    };
-    if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+    EntryStatus status;
+    if (!Status(file, &status) || status.identity.kind != EntryKind::RegularFile || status.size > quint64(limit))
         return std::nullopt;
     if (permissions)
-        *permissions = st.st_mode & 07777;
+        *permissions = status.permissions;
     QByteArray bytes;
     char buffer[65536];
     for (;;) {

@@ -24,15 +24,38 @@ enum class EntryKind
     Special,     // a symbolic link, FIFO, socket or device node
 };
 
-// What a directory entry is: the same identity means the same file.
+// What a directory entry is: the same identity means the same file. An inode
+// number alone is no identity: ext4 and xfs give a freed number to the next
+// file made, so the identity also holds what the file system keeps to tell
+// such files apart: the birth time from statx, and the inode generation
+// (FS_IOC_GETVERSION), which only a descriptor opened for reading or writing
+// can be asked for. Measured on Linux 6.18:
+//   ext4 (256-byte inodes)  birth time, generation (random per inode)
+//   ext4 (128-byte inodes)  generation only
+//   xfs (v5)                birth time, generation (random per inode)
+//   btrfs                   birth time, generation (the transaction that made it)
+//   tmpfs                   birth time only
+// A bind mount changes neither; it is told apart by EntryStatus::mountId.
 struct FileIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
     EntryKind kind = EntryKind::Missing;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+    bool hasBirth = false; // the file system reports birth times
+    quint32 generation = 0;
+    bool hasGeneration = false; // taken from an open descriptor
 
     bool Exists() const { return kind != EntryKind::Missing; }
-    bool operator==(const FileIdentity&) const = default;
+    // The birth time is reported for every look at a file or for none; the
+    // generation is compared where both sides could take it.
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && kind == other.kind && hasBirth == other.hasBirth &&
+               birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds &&
+               (!hasGeneration || !other.hasGeneration || generation == other.generation);
+    }
 };
 
 struct EntryStatus
@@ -40,14 +63,26 @@ struct EntryStatus
     FileIdentity identity;
     quint64 size = 0;
     quint32 permissions = 0; // the mode's 07777 bits
+    quint32 owner = 0;       // uid
+    quint64 links = 0;       // names of the inode
+    // The mount it was reached through: a bind mount of a folder on the same
+    // device has an id of its own. 0 when the kernel does not tell.
+    quint64 mountId = 0;
+    bool mountRoot = false;  // the root of a mount (a mount point as reached by name)
+    bool immutable = false;  // chattr +i: nothing changes it, nobody removes it
+    bool appendOnly = false; // chattr +a: written only at its end; a folder loses no entry
+
+    // Reached through another mount than a folder with this status.
+    bool IsMountPointBelow(const EntryStatus& folder) const;
 };
 
 // --- Looking up ---------------------------------------------------------------
 
-// fstat of an open descriptor (of any kind, O_PATH included).
+// statx of an open descriptor (of any kind, O_PATH included); the generation
+// too when the descriptor is open for reading or writing.
 bool Status(const Fd& fd, EntryStatus* status);
-// fstatat without following a link. False (and a Missing identity) when there
-// is no such entry or it cannot be looked at.
+// statx without following a link or triggering an automount. False (and a
+// Missing identity) when there is no such entry or it cannot be looked at.
 bool StatusAt(const Fd& folder, const QByteArray& name, EntryStatus* status);
 // lstat, or stat when followLinks: for places named by the program itself
 // (guarded folders, its own files), never to act on a listed path.
@@ -88,13 +123,20 @@ enum class Access
 
 // Opens the contents of a regular file from its checked reference, without a
 // second look-up by name, so nothing but that very inode can be opened. Never
-// truncates or creates. Invalid for anything but a regular file.
+// truncates or creates, never waits for another process's lease. Invalid for
+// anything but a regular file, with errno set: ESTALE when what opened is not
+// the expected file (its generation included), EWOULDBLOCK when another
+// process holds a lease on it.
+Fd OpenContents(const Fd& entry, Access access, const FileIdentity& expected);
 Fd OpenContents(const Fd& entry, Access access);
 
-// True unless no other process holds the file open. Tested with a write lease,
-// which only the sole opener can take; any refusal but the file system having
-// no leases counts as "in use", so a doubt never lets a file be written.
-bool HeldOpenElsewhere(const Fd& file);
+// 0 when an entry of this folder can be removed by this process, else why
+// not: EROFS (read-only file system), EACCES (the folder is not writable and
+// searchable for us), EPERM (the folder or the entry is immutable or
+// append-only, or the folder is sticky and neither it nor the entry is ours).
+int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const EntryStatus& entryStatus);
+// True when this process may write the file as its mode and owner stand now.
+bool MayWrite(const Fd& entry);
 
 // Whether overwriting a file in place reaches the blocks that held its data.
 enum class Overwritability
@@ -118,12 +160,16 @@ bool IsOnPseudoFileSystem(const Fd& fd);
 // Adds the owner's write bit to a checked reference of a regular file or a
 // folder, keeping the other bits; links and special files are left alone.
 bool AddOwnerWrite(const Fd& entry);
+// Sets the 07777 bits of a regular file or folder (to put back a mode).
+bool SetPermissions(const Fd& entry, quint32 permissions);
 
 // Removes one entry of a folder (rmdir for a folder, unlink otherwise) after
-// checking that the name still names the expected file.
+// checking that the name still names the expected file. False with errno set
+// (ESTALE when the name names another file).
 bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity& expected);
 
-// pwrite of the whole range; false on a failed or short write.
+// pwrite of the whole range; false on a failed or short write (a short write
+// sets errno to ENOSPC).
 bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size);
 // fdatasync: the file's data reaches the device.
 bool FlushData(const Fd& file);

@@ -1,64 +1,85 @@
 #include "settings/ShellMenu.h"
 
 #include "platform/FileOps.h"
+#include "platform/OwnFiles.h"
 #include "settings/ShellMenuEntries.h"
 #include "settings/ThunarActions.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace {
 
 using namespace ShellMenuEntries;
+using OwnFiles::Outcome;
 
 // The 48 px picture of the program's icon, compiled into the executable.
 const QString kIconResource = QStringLiteral(":/res/128-48.png");
 
-// Files of ours are small; a user's uca.xml may hold many actions.
+// Files of ours are small.
 constexpr qint64 kMaxEntryBytes = 1 << 20;
-constexpr qint64 kMaxUcaBytes = 16 << 20;
 
-QString DataHome()
+// Who shows each entry, as the report names them.
+const QString kDolphin = QStringLiteral("Dolphin");
+const QString kNemo = QStringLiteral("Nemo");
+const QString kNautilus = QStringLiteral("Nautilus");
+const QString kThunar = QStringLiteral("Thunar");
+const QString kSharedActions = QStringLiteral("Caja、PCManFM-Qt");
+const QString kIconOwner = QStringLiteral("菜单项图标");
+
+const QByteArray kThunarFolder = "Thunar";
+const QByteArray kUcaName = "uca.xml";
+// Where a Thunar file made by ticking is remembered (its SHA-256), so that
+// unticking removes it again while the user has not changed it.
+const QByteArray kRecordFolder = "ashgrind";
+const QByteArray kRecordName = "thunar-uca.xml.sha256";
+
+QByteArray DataHome()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
-QString ConfigHome()
+QByteArray ConfigHome()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 QString IconPath()
 {
-    return DataHome() + QStringLiteral("/icons/ashgrind-shred.png");
+    return QFile::decodeName(DataHome()) + QStringLiteral("/icons/ashgrind-shred.png");
 }
 
-QString UcaPath()
+QByteArray UcaPath()
 {
-    return ConfigHome() + QStringLiteral("/Thunar/uca.xml");
+    return ConfigHome() + '/' + kThunarFolder + '/' + kUcaName;
 }
 
-// One file of ours at a fixed name, with the bytes and mode it should have.
+// One file of ours at a fixed name in the data folder, with the bytes and
+// mode it should have.
 struct EntryFile
 {
-    QString path;
+    QString fileManager;
+    QByteArray folder; // below the data folder
+    QByteArray name;
     QByteArray content;
-    mode_t mode;
+    unsigned mode = 0;
+
+    QByteArray Path() const { return DataHome() + '/' + folder + '/' + name; }
 };
 
 // Dolphin runs service menus only when the user may execute them; Nautilus
 // runs its scripts.
-constexpr mode_t kExecutable = 0755;
-constexpr mode_t kPlain = 0644;
+constexpr unsigned kExecutable = 0755;
+constexpr unsigned kPlain = 0644;
 
 QByteArray IconBytes()
 {
@@ -68,123 +89,118 @@ QByteArray IconBytes()
 
 QList<EntryFile> EntryFiles(const QString& executable)
 {
-    const QString data = DataHome();
     const QString icon = IconPath();
     const QByteArray kde = KdeServiceMenu(executable, icon);
     return {
-        {data + QStringLiteral("/kio/servicemenus/ashgrind-shred.desktop"), kde, kExecutable},
-        {data + QStringLiteral("/kservices5/ServiceMenus/ashgrind-shred.desktop"), kde, kExecutable},
-        {data + QStringLiteral("/nemo/actions/ashgrind-shred.nemo_action"),
-         NemoAction(executable, QStringLiteral("ashgrind-shred")), kPlain},
-        {data + QStringLiteral("/nautilus/scripts/") + kCaption, NautilusScript(executable), kExecutable},
-        {data + QStringLiteral("/file-manager/actions/ashgrind-shred.desktop"), FileManagerAction(executable, icon),
+        {kDolphin, "kio/servicemenus", "ashgrind-shred.desktop", kde, kExecutable},
+        {kDolphin, "kservices5/ServiceMenus", "ashgrind-shred.desktop", kde, kExecutable},
+        {kNemo, "nemo/actions", "ashgrind-shred.nemo_action", NemoAction(executable, QStringLiteral("ashgrind-shred")),
          kPlain},
-        {icon, IconBytes(), kPlain},
+        {kNautilus, "nautilus/scripts", QFile::encodeName(kCaption), NautilusScript(executable), kExecutable},
+        {kSharedActions, "file-manager/actions", "ashgrind-shred.desktop", FileManagerAction(executable, icon), kPlain},
+        {kIconOwner, "icons", "ashgrind-shred.png", IconBytes(), kPlain},
     };
 }
 
 // Names earlier versions wrote (a folder entry and a file entry each): they
 // would show a second, single-item entry, so they go whenever ours are set.
-QStringList FormerEntryPaths()
+QList<EntryFile> FormerEntries()
 {
-    const QString data = DataHome();
     return {
-        data + QStringLiteral("/kio/servicemenus/ashgrind-shred-folder.desktop"),
-        data + QStringLiteral("/kio/servicemenus/ashgrind-shred-file.desktop"),
-        data + QStringLiteral("/nemo/actions/ashgrind-shred-folder.nemo_action"),
-        data + QStringLiteral("/nemo/actions/ashgrind-shred-file.nemo_action"),
+        {kDolphin, "kio/servicemenus", "ashgrind-shred-folder.desktop", {}, 0},
+        {kDolphin, "kio/servicemenus", "ashgrind-shred-file.desktop", {}, 0},
+        {kNemo, "nemo/actions", "ashgrind-shred-folder.nemo_action", {}, 0},
+        {kNemo, "nemo/actions", "ashgrind-shred-file.nemo_action", {}, 0},
     };
 }
 
-bool WriteAtomically(const QString& path, const QByteArray& content, mode_t mode)
+EntryFailure Failure(const QString& fileManager, EntryProblem problem, const QByteArray& path, int error = 0)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The temporary file gets its mode before it takes the name, whatever the umask.
-    struct Bit
-    {
-        mode_t mode;
-        QFileDevice::Permission permission;
-    };
-    static constexpr Bit kBits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner}, {S_IXUSR, QFileDevice::ExeOwner},
-        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup}, {S_IXGRP, QFileDevice::ExeGroup},
-        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}, {S_IXOTH, QFileDevice::ExeOther},
-    };
-    QFileDevice::Permissions permissions;
-    for (const Bit& bit : kBits) {
-        if (mode & bit.mode)
-            permissions |= bit.permission;
+    return {fileManager, QFile::decodeName(path), problem, error};
+}
+
+std::optional<EntryFailure> FailureOf(const QString& fileManager, const Outcome& outcome)
+{
+    switch (outcome.problem) {
+    case OwnFiles::Problem::None:
+        return std::nullopt;
+    case OwnFiles::Problem::Link:
+        return Failure(fileManager, EntryProblem::Link, outcome.path);
+    case OwnFiles::Problem::NotAFolder:
+        return Failure(fileManager, EntryProblem::NotAFolder, outcome.path);
+    case OwnFiles::Problem::Folder:
+        return Failure(fileManager, EntryProblem::Folder, outcome.path);
+    case OwnFiles::Problem::NotRegular:
+        return Failure(fileManager, EntryProblem::NotRegular, outcome.path);
+    case OwnFiles::Problem::TooLarge:
+        return Failure(fileManager, EntryProblem::TooLarge, outcome.path);
+    case OwnFiles::Problem::Error:
+        break;
     }
-    if (!file.setPermissions(permissions) || file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return Failure(fileManager, EntryProblem::SystemError, outcome.path, outcome.error);
 }
 
-// Replaces one file of ours atomically. A link or special file sitting at our
-// fixed name is unlinked first: QSaveFile would otherwise write through a link.
-bool WriteEntry(const EntryFile& entry)
+// A folder that could not be opened without following a link is no obstacle
+// to removing what is not there: looking through the link only reads.
+bool NothingAt(const QByteArray& path)
 {
-    if (entry.content.isEmpty() || !QDir().mkpath(QFileInfo(entry.path).path()))
-        return false;
-    const QByteArray native = QFile::encodeName(entry.path);
-    if (FileOps::Lookup(native) == FileOps::EntryKind::Special && !FileOps::RemoveEntry(native))
-        return false;
-    return WriteAtomically(entry.path, entry.content, entry.mode);
+    return FileOps::Lookup(path) == FileOps::EntryKind::Missing;
 }
 
-// True when nothing of that name is left afterwards. A folder there is not ours
-// and stays.
-bool RemoveEntry(const QString& path)
+Outcome ApplyEntry(const EntryFile& entry, bool on)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const FileOps::EntryKind kind = FileOps::Lookup(native);
-    if (kind == FileOps::EntryKind::Missing)
-        return true;
-    if (kind == FileOps::EntryKind::Folder)
-        return false;
-    FileOps::RemoveEntry(native);
-    return FileOps::Lookup(native) == FileOps::EntryKind::Missing;
+    OwnFiles::Folder folder;
+    const Outcome opened = OwnFiles::OpenFolder(DataHome(), entry.folder, on, &folder);
+    if (!opened.Ok())
+        return !on && NothingAt(entry.Path()) ? Outcome() : opened;
+    if (!on)
+        return OwnFiles::Remove(folder, entry.name);
+    if (entry.content.isEmpty())
+        return {OwnFiles::Problem::Error, ENOENT, QFile::encodeName(kIconResource)};
+    return OwnFiles::Replace(folder, entry.name, entry.content, entry.mode);
 }
 
 bool EntryInPlace(const EntryFile& entry)
 {
+    OwnFiles::Folder folder;
+    QByteArray content;
     unsigned mode = 0;
-    const std::optional<QByteArray> content =
-        FileOps::ReadChangeableFile(QFile::encodeName(entry.path), kMaxEntryBytes, &mode);
-    return content && !entry.content.isEmpty() && *content == entry.content && (mode & 0777) == entry.mode;
+    return OwnFiles::OpenFolder(DataHome(), entry.folder, false, &folder).Ok() && folder.fd &&
+           OwnFiles::Read(folder, entry.name, kMaxEntryBytes, &content, &mode).Ok() && !entry.content.isEmpty() &&
+           content == entry.content && (mode & 0777) == entry.mode;
 }
 
 // --- Thunar's uca.xml: the user's file, merged, never replaced blindly ----------
 
-enum class UcaState
+QByteArray Fingerprint(const QByteArray& document)
 {
-    Missing,  // no file of the user's
-    Readable, // a regular file, read whole
-    Refused,  // a link, special file, unreadable or too large: left alone
-};
+    return QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex();
+}
 
-UcaState ReadUca(const QString& path, QByteArray* document, unsigned* mode = nullptr)
+QByteArray ReadRecord()
 {
-    const QByteArray native = QFile::encodeName(path);
-    switch (FileOps::Lookup(native)) {
-    case FileOps::EntryKind::Missing:
-        return UcaState::Missing;
-    case FileOps::EntryKind::RegularFile:
-        break;
-    default:
-        // A link here is the user's (a dotfiles manager's, say): neither
-        // written through nor replaced.
-        return UcaState::Refused;
-    }
-    const std::optional<QByteArray> content = FileOps::ReadChangeableFile(native, kMaxUcaBytes, mode);
-    if (!content)
-        return UcaState::Refused;
-    *document = *content;
-    return UcaState::Readable;
+    OwnFiles::Folder folder;
+    QByteArray record;
+    if (!OwnFiles::OpenFolder(DataHome(), kRecordFolder, false, &folder).Ok() || !folder.fd ||
+        !OwnFiles::Read(folder, kRecordName, 1024, &record).Ok())
+        return {};
+    return record.trimmed();
+}
+
+// The record is a convenience: without it, unticking keeps the file (less
+// our action), so its own failures go unreported.
+void WriteRecord(const QByteArray& fingerprint)
+{
+    OwnFiles::Folder folder;
+    if (OwnFiles::OpenFolder(DataHome(), kRecordFolder, true, &folder).Ok())
+        OwnFiles::Replace(folder, kRecordName, fingerprint + '\n', 0600);
+}
+
+void DropRecord()
+{
+    OwnFiles::Folder folder;
+    if (OwnFiles::OpenFolder(DataHome(), kRecordFolder, false, &folder).Ok() && folder.fd)
+        OwnFiles::Remove(folder, kRecordName);
 }
 
 // Without a file of its own, Thunar shows the system's actions (Open Terminal
@@ -201,39 +217,75 @@ QByteArray ThunarStartingDocument()
     return ThunarActions::EmptyDocument();
 }
 
-bool SetThunarAction(const QString& executable, bool on)
+bool HasOurAction(const QList<ThunarActions::Action>& actions)
 {
-    const QString path = UcaPath();
+    return std::any_of(actions.begin(), actions.end(),
+                       [](const ThunarActions::Action& a) { return a.uniqueId == kThunarUniqueId; });
+}
+
+std::optional<EntryFailure> SetThunarAction(const QString& executable, bool on)
+{
+    const auto failed = [](const Outcome& outcome) { return FailureOf(kThunar, outcome); };
+    OwnFiles::Folder folder;
+    const Outcome opened = OwnFiles::OpenFolder(ConfigHome(), kThunarFolder, on, &folder);
+    if (!opened.Ok())
+        return !on && NothingAt(UcaPath()) ? std::nullopt : failed(opened);
+    if (!folder.fd)
+        return std::nullopt; // removing, and there is no Thunar folder
+
+    OwnFiles::Entry entry;
+    if (const Outcome looked = OwnFiles::Look(folder, kUcaName, &entry); !looked.Ok())
+        return failed(looked);
     QByteArray document;
     // Keeps the mode of the user's file; a new one is private, like Thunar's.
     unsigned mode = 0600;
-    switch (ReadUca(path, &document, &mode)) {
-    case UcaState::Refused:
-        return false;
-    case UcaState::Missing:
-        if (!on)
-            return true;
-        document = ThunarStartingDocument();
-        break;
-    case UcaState::Readable:
+    bool ourCopy = false;
+    if (entry.kind == OwnFiles::Kind::Missing) {
         if (!on) {
+            DropRecord();
+            return std::nullopt;
+        }
+        document = ThunarStartingDocument();
+        ourCopy = true;
+    } else {
+        // A link, folder, special file, an unreadable or unwritable file, or
+        // one too large: left exactly as it is.
+        if (const Outcome read = OwnFiles::Read(folder, kUcaName, kMaxUcaBytes, &document, &mode); !read.Ok())
+            return failed(read);
+        const QByteArray record = ReadRecord();
+        ourCopy = !record.isEmpty() && record == Fingerprint(document);
+        if (!on) {
+            if (ourCopy) {
+                // Made by ticking and unchanged since: it goes as it came.
+                const Outcome removed = OwnFiles::Remove(folder, kUcaName);
+                if (removed.Ok())
+                    DropRecord();
+                return failed(removed);
+            }
             // Without an action of ours the file is not touched at all.
             const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
-            if (actions && std::none_of(actions->begin(), actions->end(),
-                                        [](const ThunarActions::Action& a) { return a.uniqueId == kThunarUniqueId; }))
-                return true;
+            if (actions && !HasOurAction(*actions)) {
+                DropRecord();
+                return std::nullopt;
+            }
         }
-        break;
     }
     // A document that cannot be read as Thunar's stays exactly as it is.
     const std::optional<QByteArray> merged =
         on ? ThunarActions::WithOurAction(document, ThunarAction(executable, IconPath()))
            : ThunarActions::WithoutOurAction(document);
     if (!merged)
-        return false;
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    return WriteAtomically(path, *merged, (mode & 0777) | S_IRUSR | S_IWUSR);
+        return Failure(kThunar, EntryProblem::Malformed, UcaPath());
+    if (entry.kind == OwnFiles::Kind::Missing || *merged != document) {
+        const Outcome written = OwnFiles::Replace(folder, kUcaName, *merged, (mode & 0777) | S_IRUSR | S_IWUSR);
+        if (!written.Ok())
+            return failed(written);
+    }
+    if (on && ourCopy)
+        WriteRecord(Fingerprint(*merged));
+    else
+        DropRecord();
+    return std::nullopt;
 }
 
 // The command of one Thunar action: its <command> child's text.
@@ -249,8 +301,10 @@ QString CommandOf(const QList<XmlChild>& children)
 
 bool ThunarActionInPlace(const QString& executable)
 {
+    OwnFiles::Folder folder;
     QByteArray document;
-    if (ReadUca(UcaPath(), &document) != UcaState::Readable)
+    if (!OwnFiles::OpenFolder(ConfigHome(), kThunarFolder, false, &folder).Ok() || !folder.fd ||
+        !OwnFiles::Read(folder, kUcaName, kMaxUcaBytes, &document).Ok())
         return false;
     const std::optional<QList<ThunarActions::Action>> actions = ThunarActions::ReadActions(document);
     if (!actions)
@@ -268,21 +322,27 @@ bool ThunarActionInPlace(const QString& executable)
 
 } // namespace
 
-int SetShellMenuEntries(const QString& executablePath, bool on)
+ShellMenuReport ApplyShellMenuEntries(const QString& executablePath, bool on)
 {
-    bool all = true;
+    ShellMenuReport report;
+    report.on = on;
     // Every entry is attempted, whatever became of the others.
     for (const EntryFile& entry : EntryFiles(executablePath)) {
-        if (!(on ? WriteEntry(entry) : RemoveEntry(entry.path)))
-            all = false;
+        if (const auto failure = FailureOf(entry.fileManager, ApplyEntry(entry, on)))
+            report.failures.append(*failure);
     }
-    for (const QString& former : FormerEntryPaths()) {
-        if (!RemoveEntry(former))
-            all = false;
+    for (const EntryFile& former : FormerEntries()) {
+        if (const auto failure = FailureOf(former.fileManager, ApplyEntry(former, false)))
+            report.failures.append(*failure);
     }
-    if (!SetThunarAction(executablePath, on))
-        all = false;
-    return all ? 1 : 0;
+    if (const auto failure = SetThunarAction(executablePath, on))
+        report.failures.append(*failure);
+    return report;
+}
+
+int SetShellMenuEntries(const QString& executablePath, bool on)
+{
+    return ApplyShellMenuEntries(executablePath, on).Result();
 }
 
 bool IsShellMenuRegistered(const QString& executablePath)
@@ -291,8 +351,8 @@ bool IsShellMenuRegistered(const QString& executablePath)
         if (!EntryInPlace(entry))
             return false;
     }
-    for (const QString& former : FormerEntryPaths()) {
-        if (FileOps::Lookup(QFile::encodeName(former)) != FileOps::EntryKind::Missing)
+    for (const EntryFile& former : FormerEntries()) {
+        if (!NothingAt(former.Path()))
             return false;
     }
     return ThunarActionInPlace(executablePath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ShellMenuReport.h"
+
 #include <QString>
 
 // The "文件粉碎器" entries of the file managers' context menus, per user, for
@@ -10,11 +12,15 @@
 //   Nautilus     $XDG_DATA_HOME/nautilus/scripts/ (under Scripts)
 //   Thunar       $XDG_CONFIG_HOME/Thunar/uca.xml, merged with the user's actions
 //   Caja, PCManFM-Qt  $XDG_DATA_HOME/file-manager/actions/
-// and the icon they show, $XDG_DATA_HOME/icons/ashgrind-shred.png.
+// and the icon they show, $XDG_DATA_HOME/icons/ashgrind-shred.png. Below the
+// user's data and configuration folders nothing is ever followed: an entry's
+// file or folder that is a symbolic link is refused and reported.
 
 // Writes (on) or removes (off) every entry, each starting executablePath with
 // "--" and the chosen items' paths. One entry failing does not stop the
-// others. Returns 1 when every entry was written (or is gone), else 0.
+// others; the report names each one that is not as asked, and why.
+ShellMenuReport ApplyShellMenuEntries(const QString& executablePath, bool on);
+// The same, as 1 when every entry was written (or is gone), else 0.
 int SetShellMenuEntries(const QString& executablePath, bool on);
 
 // True when every entry is in place, as SetShellMenuEntries writes it for

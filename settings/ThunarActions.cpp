@@ -1,8 +1,10 @@
 #include "settings/ThunarActions.h"
 
-#include <QSet>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace ThunarActions {
 
@@ -31,8 +33,11 @@ bool XmlCanCarry(const QString& text)
     return true;
 }
 
-void WriteAction(QXmlStreamWriter& writer, const QList<XmlChild>& action)
+// Our action as Thunar writes its own: one child a line, tab-indented.
+QString ActionText(const QList<XmlChild>& action)
 {
+    QString text;
+    QXmlStreamWriter writer(&text);
     writer.writeStartElement(kAction);
     for (const XmlChild& child : action) {
         writer.writeCharacters(QStringLiteral("\n\t"));
@@ -43,10 +48,42 @@ void WriteAction(QXmlStreamWriter& writer, const QList<XmlChild>& action)
     }
     writer.writeCharacters(QStringLiteral("\n"));
     writer.writeEndElement();
+    return text;
 }
 
-// Copies document token by token, leaving out our actions (and the line break
-// after each) and, when add is given, putting it last inside the root.
+bool IsBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// Where the line holding position starts, and where the line ending after
+// position ends (past its "\n"); -1 when there is other text in between.
+qsizetype BlankLineStart(const QString& text, qsizetype position)
+{
+    const qsizetype start = text.lastIndexOf(u'\n', position - 1) + 1;
+    return IsBlank(QStringView(text).mid(start, position - start)) ? start : -1;
+}
+
+qsizetype BlankLineEnd(const QString& text, qsizetype position)
+{
+    qsizetype end = position;
+    while (end < text.size() && (text[end] == u' ' || text[end] == u'\t' || text[end] == u'\r'))
+        ++end;
+    return end < text.size() && text[end] == u'\n' ? end + 1 : -1;
+}
+
+// A span of the document to be replaced by text.
+struct Edit
+{
+    qsizetype begin;
+    qsizetype end;
+    QString text;
+};
+
+// The document with our actions cut out and, when add is given, one put last
+// inside the root. Everything else is kept byte for byte: the declaration,
+// comments, line breaks, entities and how empty elements are spelt. Only a
+// UTF-8 document is changed (Thunar writes nothing else).
 std::optional<QByteArray> Rewrite(const QByteArray& document, const QList<XmlChild>* add)
 {
     const std::optional<QList<Action>> before = ReadActions(document);
@@ -58,48 +95,82 @@ std::optional<QByteArray> Rewrite(const QByteArray& document, const QList<XmlChi
                 return std::nullopt;
         }
     }
+    // A byte order mark is set aside and put back as it was.
+    const QByteArray bom = document.startsWith("\xEF\xBB\xBF") ? document.left(3) : QByteArray();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(document).sliced(bom.size()));
+    if (decoder.hasError())
+        return std::nullopt;
 
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
-    QXmlStreamReader reader(document);
+    // The reader's character offset after an element's tag is where the tag
+    // ends (after other tokens it may have looked one character ahead); the
+    // tag starts at the '<' before it, as no tag holds another '<'.
+    QXmlStreamReader reader(text);
+    QList<Edit> edits;
     int depth = 0;
     int actionIndex = -1;
-    bool dropLineBreak = false;
-    bool lastWasWhitespace = false;
+    qsizetype rootStartEnd = -1;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.hasError())
             return std::nullopt;
-        if (reader.isStartElement()) {
+        const qsizetype tagEnd = reader.characterOffset();
+        if (reader.isStartDocument()) {
+            const QString encoding = reader.documentEncoding().toString();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+        } else if (reader.isStartElement()) {
             if (depth == 1 && reader.name() == kAction && IsOurs((*before)[++actionIndex])) {
+                const qsizetype begin = text.lastIndexOf(u'<', tagEnd - 1);
                 reader.skipCurrentElement();
-                dropLineBreak = true;
+                if (reader.hasError())
+                    return std::nullopt;
+                const qsizetype end = reader.characterOffset();
+                // Alone on its lines, the lines go with it; starting a line
+                // (as it is put before an end tag on the same line), the
+                // line break before it goes.
+                const qsizetype lineStart = BlankLineStart(text, begin);
+                const qsizetype lineEnd = BlankLineEnd(text, end);
+                if (lineStart >= 0 && lineEnd >= 0)
+                    edits.append({lineStart, lineEnd, {}});
+                else if (lineStart > 0)
+                    edits.append({text.at(lineStart - 1) == u'\n' && lineStart > 1 && text.at(lineStart - 2) == u'\r'
+                                      ? lineStart - 2
+                                      : lineStart - 1,
+                                  end,
+                                  {}});
+                else
+                    edits.append({begin, end, {}});
                 continue;
             }
-            ++depth;
-        } else if (reader.isEndElement()) {
-            if (--depth == 0 && add) {
-                if (!lastWasWhitespace)
-                    writer.writeCharacters(QStringLiteral("\n"));
-                WriteAction(writer, *add);
-                writer.writeCharacters(QStringLiteral("\n"));
+            if (depth++ == 0)
+                rootStartEnd = tagEnd;
+        } else if (reader.isEndElement() && --depth == 0 && add) {
+            const QString ours = ActionText(*add);
+            if (tagEnd == rootStartEnd) {
+                // <actions/>: the root gets a body and an end tag.
+                const qsizetype slash = text.lastIndexOf(u'/', rootStartEnd - 1);
+                edits.append({slash, rootStartEnd, QStringLiteral(">\n") + ours + QStringLiteral("\n</actions>")});
+            } else if (const qsizetype begin = text.lastIndexOf(u'<', tagEnd - 1),
+                       lineStart = BlankLineStart(text, begin);
+                       lineStart >= 0) {
+                edits.append({lineStart, lineStart, ours + u'\n'});
+            } else {
+                edits.append({begin, begin, u'\n' + ours});
             }
-        } else if (dropLineBreak && reader.isWhitespace()) {
-            dropLineBreak = false;
-            continue;
         }
-        dropLineBreak = false;
-        lastWasWhitespace = reader.isWhitespace();
-        writer.writeCurrentToken(reader);
     }
-    if (writer.hasError())
-        return std::nullopt;
-    if (!out.endsWith('\n'))
-        out += '\n';
+
+    QString out = text;
+    // Back to front, so that each span is still where it was found.
+    std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.begin > y.begin; });
+    for (const Edit& edit : std::as_const(edits))
+        out.replace(edit.begin, edit.end - edit.begin, edit.text);
+    const QByteArray bytes = bom + out.toUtf8();
 
     // What is written is read back: every other action is still there, in
     // order and unchanged, and ours is there exactly as many times as meant.
-    const std::optional<QList<Action>> after = ReadActions(out);
+    const std::optional<QList<Action>> after = ReadActions(bytes);
     if (!after)
         return std::nullopt;
     QList<Action> othersBefore;
@@ -117,7 +188,7 @@ std::optional<QByteArray> Rewrite(const QByteArray& document, const QList<XmlChi
     const bool oursRight = add ? oursAfter.size() == 1 && oursAfter.first().children == *add : oursAfter.isEmpty();
     if (!othersKept || !oursRight)
         return std::nullopt;
-    return out;
+    return bytes;
 }
 
 } // namespace

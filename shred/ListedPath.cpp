@@ -36,6 +36,15 @@ QByteArray RealOrClean(const QByteArray& absoluteFolder)
     return real.isEmpty() ? LexicallyClean(absoluteFolder) : real;
 }
 
+// Records what the entry's status says beside its identity.
+void Describe(const FileOps::EntryStatus& status, const FileOps::EntryStatus& folder, ListedPath* listed)
+{
+    listed->entry = status.identity;
+    listed->size = status.size;
+    listed->mountId = status.mountId;
+    listed->mountPoint = status.identity.Exists() && status.IsMountPointBelow(folder);
+}
+
 void SplitLast(const QByteArray& absolutePath, QByteArray* folder, QByteArray* name)
 {
     const qsizetype slash = absolutePath.lastIndexOf('/');
@@ -79,15 +88,36 @@ ListedPath ResolveListedPath(const QByteArray& given, Fd* folderOut)
     listed.dir = folder.endsWith('/') ? folder : folder + '/';
     listed.name = name;
 
-    Fd opened = FileOps::OpenFolder(listed.dir, FileOps::FolderUse::Reference);
+    // Open for reading where it may be: the identity then holds the folder's
+    // generation too.
+    Fd opened = FileOps::OpenFolder(listed.dir, FileOps::FolderUse::List);
+    if (!opened)
+        opened = FileOps::OpenFolder(listed.dir, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus folderStatus;
+    if (FileOps::Status(opened, &folderStatus))
+        listed.folder = folderStatus.identity;
     FileOps::EntryStatus status;
-    if (FileOps::Status(opened, &status))
-        listed.folder = status.identity;
-    if (FileOps::StatusAt(opened, listed.name, &status))
-        listed.entry = status.identity;
+    if (FileOps::StatusAt(opened, listed.name, &status)) {
+        Describe(status, folderStatus, &listed);
+        // A folder's generation, from a look inside it; a file's is taken
+        // when the list opens it.
+        if (listed.entry.kind == FileOps::EntryKind::Folder)
+            OpenToWalk(opened, &listed);
+    }
     if (folderOut)
         *folderOut = std::move(opened);
     return listed;
+}
+
+Fd OpenToWalk(const Fd& parent, ListedPath* listed)
+{
+    if (listed->mountPoint)
+        return Fd();
+    Fd contents = FileOps::OpenSubfolder(parent, listed->name, listed->entry, FileOps::FolderUse::List);
+    FileOps::EntryStatus status;
+    if (FileOps::Status(contents, &status))
+        listed->entry = status.identity;
+    return contents;
 }
 
 ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const QByteArray& name)
@@ -97,8 +127,11 @@ ListedPath ListedChild(const ListedPath& parent, const Fd& parentFolder, const Q
     child.dir = folder.endsWith('/') ? folder : folder + '/';
     child.name = name;
     child.folder = parent.entry;
+    FileOps::EntryStatus parentStatus;
+    parentStatus.identity = parent.entry;
+    parentStatus.mountId = parent.mountId;
     FileOps::EntryStatus status;
     if (FileOps::StatusAt(parentFolder, name, &status))
-        child.entry = status.identity;
+        Describe(status, parentStatus, &child);
     return child;
 }

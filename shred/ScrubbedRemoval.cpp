@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -54,20 +55,18 @@ bool RenameToLength(const Fd& folder, const ListedPath& target, int length, QByt
 
 } // namespace
 
-bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents, FolderFlushes* flushes)
+int RemoveScrubbedFile(const Fd& folder, const ListedPath& target, const Fd& contents, FolderFlushes* flushes)
 {
-    // The zeros are on the device already; cutting the file frees its blocks
-    // and leaves no size behind that tells what it was. It needs no flush of
-    // its own: a journal writes it with the removal, when the folder is
-    // flushed (one commit per file instead of two).
+    // The zeros are on the device already (each pass was flushed, its errors
+    // seen); cutting the file frees its blocks and leaves no size behind that
+    // tells what it was. It needs no flush of its own: a journal writes it
+    // with the removal, when the folder is flushed (one commit per file
+    // instead of two).
     FileOps::TruncateFile(contents);
-    // A failed close can mean written data that never reached the file.
-    if (!contents.Close())
-        return false;
     return RemoveScrubbedName(folder, target, flushes);
 }
 
-bool RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes)
+int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes)
 {
     // Without a run's flushes, this removal is flushed on its own.
     FolderFlushes ownFlush;
@@ -88,9 +87,10 @@ bool RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushe
     // disk is the folder without the entry. No flush in between: each one
     // writes the names still in the folder to the journal once more.
     if (FileOps::RemoveEntryAt(folder, current, target.entry))
-        return true;
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
     // The user finds what stays under its own name, never over another entry.
     if (current != target.name)
         FileOps::RenameAt(folder, current, target.name, target.entry);
-    return false;
+    return error;
 }

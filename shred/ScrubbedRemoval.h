@@ -17,13 +17,15 @@
 // descriptor, checks the entry's identity and never replaces another entry.
 
 // Cuts the file to length 0, then removes it as RemoveScrubbedName does.
-// contents is the file's open contents after its last flushed pass; it is
-// closed here. True when the file is gone.
+// contents is the file's open contents after its last flushed pass; it stays
+// open (the caller's lease on it lasts until the file is gone). 0 when the
+// file is gone, else the errno of the failed removal.
 // With flushes, the folder's flush is left to them; without, it comes at once.
-bool RemoveScrubbedFile(const Fd& folder, const ListedPath& target, Fd contents, FolderFlushes* flushes);
+int RemoveScrubbedFile(const Fd& folder, const ListedPath& target, const Fd& contents, FolderFlushes* flushes);
 
 // Renames and removes the entry (rmdir for a folder), then flushes the
 // folder. When a rename is refused the entry is still removed, under the name
 // it has then; when the removal fails after a rename, the entry gets its own
-// name back unless that name was taken meanwhile. True when the entry is gone.
-bool RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes);
+// name back unless that name was taken meanwhile. 0 when the entry is gone,
+// else the errno of the failed removal (ESTALE: the name names another file).
+int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes* flushes);

@@ -1,6 +1,7 @@
 #include "shred/ShredEngine.h"
 
 #include "platform/FileOps.h"
+#include "platform/WriteLease.h"
 #include "shred/PassCount.h"
 #include "shred/ScrubbedRemoval.h"
 #include "shred/StagedZeroWriter.h"
@@ -8,10 +9,13 @@
 #include "platform/NativePath.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -45,19 +49,38 @@ void ClearDisplay(const ShredHooks& hooks)
     Call(hooks.setProgress, 0);
 }
 
+using Kind = ShredOutcome::Kind;
+
+ShredOutcome Refused(Kind kind, int error = 0)
+{
+    return ShredOutcome::Of(kind, error);
+}
+
 enum class Overwrite
 {
     Complete,
     Stopped,
+    Opened, // another program opened the file: its lease broke
     Failed
 };
 
-Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const ShredHooks& hooks)
+// Writes the passes; error gets errno when they failed. The lease is looked
+// at once per stage of blocks and after each pass: a break shows within a
+// few MB of writing, without a system call per block.
+Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const ShredHooks& hooks,
+                          const WriteLease& lease, int* error)
 {
     const auto stopRequested = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
-    StagedZeroWriter writer(file, length);
-    if (!writer.Allocate())
+    const auto failed = [error] {
+        *error = errno != 0 ? errno : EIO;
         return Overwrite::Failed;
+    };
+    StagedZeroWriter writer(file, length);
+    errno = 0;
+    if (!writer.Allocate()) {
+        errno = ENOMEM;
+        return failed();
+    }
     const quint64 blocks = length / SHRED_BLOCK_SIZE;
     for (quint32 pass = 0; pass < passes; ++pass) {
         if (stopRequested())
@@ -68,14 +91,18 @@ Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const 
             if (stopRequested()) {
                 // The blocks before the stop count as written: put them in
                 // the file, and nothing after them.
-                return writer.WriteStaged() ? Overwrite::Stopped : Overwrite::Failed;
+                return writer.WriteStaged() ? Overwrite::Stopped : failed();
             }
             if (!writer.AddBlock())
-                return Overwrite::Failed;
+                return failed();
+            if ((block + 1) % StagedZeroWriter::kStageBlocks == 0 && lease.Broken())
+                return writer.WriteStaged() ? Overwrite::Opened : failed();
             Call(hooks.setProgress, int((block + 1) * 100 / (blocks * passes) + quint64(pass) * 100 / passes));
         }
         if (!writer.FinishPass())
-            return Overwrite::Failed;
+            return failed();
+        if (lease.Broken())
+            return Overwrite::Opened;
         Call(hooks.setProgress, 100);
     }
     return Overwrite::Complete;
@@ -84,11 +111,11 @@ Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const 
 // Freeing a large file's blocks can take a noticeable time (a file system that
 // discards freed space does it inside the truncation), and so can flushing a
 // folder, so the window keeps turning while a helper thread removes the entry.
-bool RemoveWhilePumping(const std::function<bool()>& remove, const ShredHooks& hooks)
+int RemoveWhilePumping(const std::function<int()>& remove, const ShredHooks& hooks)
 {
     if (!hooks.pump)
         return remove();
-    std::future<bool> removal;
+    std::future<int> removal;
     try {
         removal = std::async(std::launch::async, remove);
     } catch (const std::system_error&) {
@@ -99,53 +126,213 @@ bool RemoveWhilePumping(const std::function<bool()>& remove, const ShredHooks& h
     return removal.get();
 }
 
-// A folder or special entry (never opened for writing): its name scrubbed
-// and the entry removed, the window turning meanwhile. 1 when it is gone.
-int RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
+ShredOutcome OutcomeOfRemoval(int error)
 {
-    return RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks) ? 1 : 0;
+    switch (error) {
+    case 0:
+        return Refused(Kind::Shredded);
+    case ENOTEMPTY:
+    case EEXIST:
+        return Refused(Kind::FolderNotEmpty, error);
+    case ESTALE:
+        return Refused(Kind::ReplacedSinceListed, error);
+    case EROFS:
+        return Refused(Kind::ReadOnlyFileSystem, error);
+    default:
+        return Refused(Kind::CannotRemove, error);
+    }
 }
 
-// True unless the folder holds an entry; one that cannot be read is left to
-// rmdir to judge.
-bool LooksEmpty(const Fd& parent, const ListedPath& target)
+// A folder or special entry (never opened for writing): its name scrubbed
+// and the entry removed, the window turning meanwhile.
+ShredOutcome RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks)
+{
+    return OutcomeOfRemoval(
+        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes); }, hooks));
+}
+
+// Whether the entry can be removed from its folder, which is the last step
+// and the one that must not fail after the content is gone. A listed folder
+// of ours that lacks only its write bit gets it here, before its entries go
+// (its own row removes it later); it is put back if that is not enough.
+ShredOutcome CheckRemovable(const Fd& folder, const FileOps::EntryStatus& folderStatus,
+                            const FileOps::EntryStatus& entryStatus, const ShredHooks& hooks)
+{
+    int refusal = FileOps::RemovalRefusal(folder, folderStatus, entryStatus);
+    if (refusal == EACCES && !(folderStatus.permissions & S_IWUSR) && folderStatus.owner == ::geteuid() &&
+        hooks.isListedFolder && hooks.isListedFolder(folderStatus.identity) && FileOps::AddOwnerWrite(folder)) {
+        refusal = FileOps::RemovalRefusal(folder, folderStatus, entryStatus);
+        if (refusal != 0)
+            FileOps::SetPermissions(folder, folderStatus.permissions);
+    }
+    if (refusal == 0)
+        return Refused(Kind::Shredded);
+    return Refused(refusal == EROFS ? Kind::ReadOnlyFileSystem : Kind::CannotRemove, refusal);
+}
+
+// Empty or not, as far as the folder can be read; one that cannot be read is
+// left to rmdir to judge. Replaced when it is no longer the listed folder
+// (generation included, seen through the opened folder).
+ShredOutcome CheckEmpty(const Fd& parent, const ListedPath& target)
 {
     const Fd folder = FileOps::OpenSubfolder(parent, target.name, target.entry, FileOps::FolderUse::List);
+    if (!folder) {
+        if (!FileOps::OpenSubfolder(parent, target.name, target.entry, FileOps::FolderUse::Reference))
+            return Refused(Kind::ReplacedSinceListed);
+        return Refused(Kind::Shredded);
+    }
     bool empty = true;
-    if (folder)
-        FileOps::ListFolder(folder, [&empty](const QByteArray&) { return empty = false; });
-    return empty;
+    FileOps::ListFolder(folder, [&empty](const QByteArray&) { return empty = false; });
+    return empty ? Refused(Kind::Shredded) : Refused(Kind::FolderNotEmpty, ENOTEMPTY);
 }
 
-int ShredFile(const Fd& folder, Fd entry, const ListedPath& target, const ShredHooks& hooks)
+// True when another program has the file open, asked without touching its
+// mode: a lease on a reading descriptor. Unknown (unreadable) counts as not
+// in use here; the lease on the writing descriptor decides in the end.
+bool InUseBeforeModeChange(const Fd& entry, const ListedPath& target)
 {
-    // The inode checked through the folder is the one opened: no second look-up
-    // by name. No other opener, nothing but a regular file, no truncation: a
-    // file in use elsewhere is left exactly as it was.
-    Fd file = FileOps::OpenContents(entry, FileOps::Access::ReadWrite);
-    entry.Reset();
-    if (!file || FileOps::HeldOpenElsewhere(file)) {
+    const Fd reader = FileOps::OpenContents(entry, FileOps::Access::Read, target.entry);
+    if (!reader)
+        return errno == EWOULDBLOCK;
+    return WriteLease(reader).GetState() == WriteLease::Refused;
+}
+
+ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntryStatus& entryStatus,
+                       const ListedPath& target, const ShredHooks& hooks)
+{
+    // A read-only file gets its owner's write bit for the passes, but only
+    // once nothing else refuses it, and gets its mode back if it then fails.
+    const bool addWrite = !(entryStatus.permissions & S_IWUSR);
+    const auto putModeBack = [&] {
+        if (addWrite)
+            FileOps::SetPermissions(entry, entryStatus.permissions);
+    };
+    // A file that cannot be opened leaves the status line hidden and the bar at 0.
+    const auto notOpened = [&](const ShredOutcome& outcome) {
+        putModeBack();
         ClearDisplay(hooks);
-        return 0;
+        return outcome;
+    };
+    if (addWrite) {
+        if (InUseBeforeModeChange(entry, target)) {
+            ClearDisplay(hooks);
+            return Refused(Kind::InUse);
+        }
+        FileOps::AddOwnerWrite(entry);
     }
+
+    // The inode checked through the folder is the one opened: no second look-up
+    // by name, the generation compared now. No truncation, no waiting for
+    // another program's lease.
+    Fd file = FileOps::OpenContents(entry, FileOps::Access::ReadWrite, target.entry);
+    if (!file)
+        return notOpened(OutcomeOfError(errno));
+    // No other opener from here to the removal: the lease is granted only to
+    // the sole opener, and anyone opening the file later breaks it.
+    WriteLease lease(file);
+    if (lease.GetState() == WriteLease::Refused) {
+        file.Reset();
+        return notOpened(Refused(Kind::InUse));
+    }
+    const auto givenUp = [&](const ShredOutcome& outcome) {
+        lease.Release();
+        file.Reset();
+        putModeBack();
+        return outcome;
+    };
+
     const quint32 passes = PassCount;
     Call(hooks.showStatus, StatusText(target.name));
-
-    Overwrite outcome = Overwrite::Failed;
+    Overwrite written = Overwrite::Failed;
+    int error = EIO;
     FileOps::EntryStatus status;
     if (FileOps::Status(file, &status)) {
         try {
-            outcome = OverwritePasses(file, status.size, passes, hooks);
+            written = OverwritePasses(file, status.size, passes, hooks, lease, &error);
         } catch (const std::bad_alloc&) {
-            outcome = Overwrite::Failed;
+            written = Overwrite::Failed;
+            error = ENOMEM;
         }
     }
     ClearDisplay(hooks);
     // A file given up part way keeps its name and length.
-    if (outcome != Overwrite::Complete)
-        return 0;
-    const auto remove = [&] { return RemoveScrubbedFile(folder, target, std::move(file), hooks.folderFlushes); };
-    return RemoveWhilePumping(remove, hooks) ? 1 : 0;
+    switch (written) {
+    case Overwrite::Complete:
+        break;
+    case Overwrite::Stopped:
+        return givenUp(Refused(Kind::Stopped));
+    case Overwrite::Opened:
+        return givenUp(Refused(Kind::OpenedDuringShred));
+    case Overwrite::Failed:
+        return givenUp(OutcomeOfError(error));
+    }
+    // The last look before the content goes: nobody opened it meanwhile.
+    if (lease.Broken())
+        return givenUp(Refused(Kind::OpenedDuringShred));
+
+    const int removal =
+        RemoveWhilePumping([&] { return RemoveScrubbedFile(folder, target, file, hooks.folderFlushes); }, hooks);
+    if (removal == 0)
+        return Refused(Kind::Shredded);
+    // Zeroed and cut, but still there under its own name: said as it is.
+    ShredOutcome outcome = Refused(Kind::OverwrittenNotRemoved, removal);
+    if (FileOps::Status(file, &status))
+        outcome.sizeLeft = status.size;
+    return givenUp(outcome);
+}
+
+ShredOutcome Shred(const ListedPath& target, const ShredHooks& hooks)
+{
+    if (target.spent || !target.entry.Exists())
+        return Refused(Kind::Gone);
+    // The folder must be the very folder the row was listed in, reached
+    // without following a link; open for reading where it may be, so its
+    // generation is compared too.
+    Fd folder = FileOps::OpenFolder(target.dir, FileOps::FolderUse::List);
+    if (!folder)
+        folder = FileOps::OpenFolder(target.dir, FileOps::FolderUse::Reference);
+    FileOps::EntryStatus folderStatus;
+    if (!FileOps::Status(folder, &folderStatus))
+        return errno == ENOENT || errno == ENOTDIR ? Refused(Kind::Gone) : Refused(Kind::ReplacedSinceListed, errno);
+    if (folderStatus.identity != target.folder)
+        return Refused(Kind::ReplacedSinceListed);
+    if (FileOps::IsOnPseudoFileSystem(folder))
+        return Refused(Kind::KernelFileSystem);
+
+    // The entry must still be the listed file, on the folder's own mount.
+    FileOps::EntryStatus entryStatus;
+    if (!FileOps::StatusAt(folder, target.name, &entryStatus))
+        return errno == ENOENT ? Refused(Kind::Gone) : OutcomeOfError(errno);
+    if (entryStatus.identity != target.entry)
+        return Refused(Kind::ReplacedSinceListed);
+    const Fd entry = FileOps::OpenEntry(folder, target.name, target.entry);
+    if (!entry || !FileOps::Status(entry, &entryStatus))
+        return Refused(Kind::ReplacedSinceListed);
+    if (entryStatus.IsMountPointBelow(folderStatus))
+        return Refused(Kind::MountPoint);
+    if (FileOps::IsOnPseudoFileSystem(entry))
+        return Refused(Kind::KernelFileSystem);
+    const ShredOutcome removable = CheckRemovable(folder, folderStatus, entryStatus, hooks);
+    if (!removable.Removed())
+        return removable;
+
+    switch (target.entry.kind) {
+    case FileOps::EntryKind::Folder: {
+        // rmdir only: the contents were shredded as rows of their own, and a
+        // folder that still holds anything stays, under its own name.
+        const ShredOutcome empty = CheckEmpty(folder, target);
+        if (!empty.Removed())
+            return empty;
+        return RemoveNamedEntry(folder, target, hooks);
+    }
+    case FileOps::EntryKind::RegularFile:
+        return ShredFile(folder, entry, entryStatus, target, hooks);
+    default:
+        // A link, FIFO, socket or device is never opened: writing through it
+        // would change its target or feed a device, and none of them holds
+        // file data here. The entry itself is removed instead.
+        return RemoveNamedEntry(folder, target, hooks);
+    }
 }
 
 } // namespace
@@ -166,43 +353,10 @@ int ClassifyPath(QByteArray path)
     }
 }
 
-int ShredPath(const ListedPath& target, const ShredHooks& hooks)
+int ShredPath(const ListedPath& target, const ShredHooks& hooks, ShredOutcome* outcome)
 {
-    // The folder must be the very folder the row was listed in, reached
-    // without following a link; the entry must still be the listed file.
-    const Fd folder = FileOps::OpenFolder(target.dir, FileOps::FolderUse::Reference);
-    FileOps::EntryStatus status;
-    if (!FileOps::Status(folder, &status) || status.identity != target.folder)
-        return 0;
-    if (FileOps::IsOnPseudoFileSystem(folder))
-        return 0;
-    Fd entry = FileOps::OpenEntry(folder, target.name, target.entry);
-    if (!entry)
-        return 0;
-
-    switch (target.entry.kind) {
-    case FileOps::EntryKind::Folder:
-        // A mount point of a kernel file system is never changed either.
-        if (FileOps::IsOnPseudoFileSystem(entry))
-            return 0;
-        FileOps::AddOwnerWrite(entry);
-        entry.Reset();
-        // rmdir only: the contents were shredded as rows of their own, and a
-        // folder that still holds anything stays, under its own name.
-        if (!LooksEmpty(folder, target))
-            return 0;
-        return RemoveNamedEntry(folder, target, hooks);
-    case FileOps::EntryKind::RegularFile:
-        if (FileOps::IsOnPseudoFileSystem(entry))
-            return 0;
-        // Kept when a later step fails, as for folders.
-        FileOps::AddOwnerWrite(entry);
-        return ShredFile(folder, std::move(entry), target, hooks);
-    default:
-        // A link, FIFO, socket or device is never opened: writing through it
-        // would change its target or feed a device, and none of them holds
-        // file data here. The entry itself is removed instead.
-        entry.Reset();
-        return RemoveNamedEntry(folder, target, hooks);
-    }
+    const ShredOutcome result = Shred(target, hooks);
+    if (outcome)
+        *outcome = result;
+    return result.Removed() ? 1 : 0;
 }

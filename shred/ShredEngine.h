@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shred/ListedPath.h"
+#include "shred/ShredOutcome.h"
 
 class FolderFlushes;
 
@@ -38,6 +39,10 @@ struct ShredHooks
     // A run's folder flushes, shared by its rows (see FolderFlushes); without
     // them each removal flushes its folder at once.
     FolderFlushes* folderFlushes = nullptr;
+    // True for a folder the run removes itself later (a checked row of it
+    // comes after this one): when only its missing write bit keeps an entry
+    // from being removed, and the folder is ours, the bit is added first.
+    std::function<bool(const FileOps::FileIdentity& folder)> isListedFolder;
 };
 
 // Trims white space from a copy of the path and looks it up without following
@@ -51,8 +56,16 @@ int ClassifyPath(QByteArray path);
 // device, then cut to length 0 and deleted; an empty folder is removed; a link
 // or special file is removed itself without writing through it. Every removal
 // first renames the entry to shorter and shorter names, so that its name does
-// not stay in the folder's blocks (see ScrubbedRemoval.h). Nothing on a kernel
-// file system is written or removed. Returns 1 when shredded, 0 when not (any
-// mismatch included, which leaves everything as it was; a file given up part
-// way keeps its name).
-int ShredPath(const ListedPath& target, const ShredHooks& hooks);
+// not stay in the folder's blocks (see ScrubbedRemoval.h).
+//
+// All or nothing, decided before the first byte: a spent row, a file replaced
+// since it was listed, a mount point, anything on a kernel file system, an
+// entry that cannot be removed (its folder not writable for us, immutable or
+// append-only, a sticky folder, a read-only mount) and a file another program
+// has open are refused with nothing changed: content, length and mode. From
+// that check to its removal a file is held under a write lease: a program that
+// opens it meanwhile stops it, and its mode is put back. A file given up part
+// way keeps its name and length.
+//
+// Returns 1 when shredded, 0 when not; outcome, when given, gets the reason.
+int ShredPath(const ListedPath& target, const ShredHooks& hooks, ShredOutcome* outcome = nullptr);

@@ -4,6 +4,11 @@
 
 namespace {
 
+QString SizeText(quint64 bytes)
+{
+    return QString::number((bytes + 1023) / 1024);
+}
+
 // Calls the busy hook with false on every way out of a walk.
 class BusyScope
 {
@@ -39,7 +44,15 @@ int ShredList::AppendRow(const ListedPath& listed, const QString& size)
 {
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.append(Row{listed, NativePath::ToDisplay(listed.name), size, NativePath::ToDisplay(listed.dir)});
+    Row added;
+    added.listed = listed;
+    added.name = NativePath::ToDisplay(listed.name);
+    added.size = size;
+    added.dir = NativePath::ToDisplay(listed.dir);
+    // Said from the start: the engine will refuse it.
+    if (listed.mountPoint)
+        added.note = OutcomeText(ShredOutcome::Of(ShredOutcome::Kind::MountPoint));
+    m_rows.append(added);
     m_listedPaths.insert(listed.Path());
     endInsertRows();
     return row;
@@ -100,6 +113,30 @@ void ShredList::SetImage(int row, int image)
     emit dataChanged(cell, cell, {ImageRole, Qt::DecorationRole});
 }
 
+void ShredList::SetOutcome(int row, const ShredOutcome& outcome)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Row& r = m_rows[row];
+    r.note = OutcomeText(outcome);
+    if (outcome.sizeLeft && r.size != FolderMarker())
+        r.size = SizeText(*outcome.sizeLeft);
+    emit dataChanged(index(row, NameColumn), index(row, ColumnCount - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QString ShredList::Note(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows[row].note : QString();
+}
+
+void ShredList::MarkShredded(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    m_rows[row].listed.spent = true;
+    SetImage(row, ImageShredded);
+}
+
 void ShredList::Clear()
 {
     beginResetModel();
@@ -126,6 +163,7 @@ bool ShredList::Admits(const ListedPath& listed)
 
 int ShredList::AddPathToList(const QByteArray& path)
 {
+    m_lastWalkStopped = false;
     Fd folder;
     const ListedPath listed = ResolveListedPath(path, &folder);
     if (listed.dir.isEmpty() || !Admits(listed))
@@ -133,32 +171,39 @@ int ShredList::AddPathToList(const QByteArray& path)
     return AddEntry(folder, listed);
 }
 
-int ShredList::AddEntry(const Fd& folder, const ListedPath& listed)
+int ShredList::AddEntry(const Fd& folder, const ListedPath& given)
 {
     // A path too long for the kernel is left out, never cut: a cut path names
     // another file.
-    if (!NativePath::Fits(listed.Path()))
+    if (!NativePath::Fits(given.Path()))
         return 0;
+    ListedPath listed = given;
+    const FileOps::EntryKind kind = listed.entry.kind;
 
-    // A file row for a regular file that opens for reading and that no other
-    // process holds open. Nothing else is ever opened here: a FIFO, device or
-    // link gets a folder row without being touched, and so does anything on a
-    // kernel file system.
-    if (listed.entry.kind == FileOps::EntryKind::RegularFile && !FileOps::IsOnPseudoFileSystem(folder)) {
-        const Fd contents =
-            FileOps::OpenContents(FileOps::OpenEntry(folder, listed.name, listed.entry), FileOps::Access::Read);
-        FileOps::EntryStatus status;
-        if (contents && !FileOps::HeldOpenElsewhere(contents) && FileOps::Status(contents, &status)) {
-            if (!IsPathInList(listed.Path()))
-                AppendRow(listed, QString::number((status.size + 1023) / 1024));
+    // Anything but a folder (or a name with nothing behind it) is a row of
+    // its own, with its size as the file system tells it: a file in use or
+    // unreadable is still a file. Only a regular file off the kernel's file
+    // systems is opened, for reading and only for its generation; a FIFO,
+    // device or link is never opened.
+    if (kind != FileOps::EntryKind::Folder && kind != FileOps::EntryKind::Missing) {
+        if (IsPathInList(listed.Path()))
             return 1;
+        if (kind == FileOps::EntryKind::RegularFile && !listed.mountPoint && !FileOps::IsOnPseudoFileSystem(folder)) {
+            const Fd contents = FileOps::OpenContents(FileOps::OpenEntry(folder, listed.name, listed.entry),
+                                                      FileOps::Access::Read, listed.entry);
+            FileOps::EntryStatus status;
+            if (FileOps::Status(contents, &status))
+                listed.entry = status.identity;
         }
+        AppendRow(listed, SizeText(listed.size));
+        return 1;
     }
 
     if (IsPathInList(listed.Path()))
         return 0;
-    // Only a real folder opens for the walk; anything else walks as empty.
-    const Fd contents = FileOps::OpenSubfolder(folder, listed.name, listed.entry, FileOps::FolderUse::List);
+    // Only a real folder of this mount opens for the walk; anything else
+    // walks as empty.
+    const Fd contents = OpenToWalk(folder, &listed);
     if (WalkFolder(contents, listed) == kWalkStopped)
         return 0;
     AppendFolderRow(listed);
@@ -174,6 +219,8 @@ int ShredList::AddFolderContents(const ListedPath& folder)
 {
     if (!Admits(folder))
         return kRefused;
+    if (folder.mountPoint)
+        return 1;
     const Fd parent = FileOps::OpenFolder(folder.dir, FileOps::FolderUse::Reference);
     FileOps::EntryStatus status;
     const bool sameParent = FileOps::Status(parent, &status) && status.identity == folder.folder;
@@ -187,13 +234,14 @@ int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
     BusyScope busy(m_busyHook);
     int result = 1;
     FileOps::ListFolder(folder, [&](const QByteArray& name) {
-        const ListedPath child = ListedChild(listed, folder, name);
+        ListedPath child = ListedChild(listed, folder, name);
         // Too deep to name: left out with everything below it.
         if (!NativePath::Fits(child.Path()))
             return true;
         if (child.entry.kind != FileOps::EntryKind::Folder) {
             if (Count() > kRowLimit - 1) {
                 result = kWalkStopped;
+                m_lastWalkStopped = true;
                 return false;
             }
             AddEntry(folder, child);
@@ -205,7 +253,9 @@ int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
         // A folder already listed is walked again for new contents but keeps
         // its single row.
         const bool alreadyListed = IsPathInList(child.Path());
-        const Fd contents = FileOps::OpenSubfolder(folder, name, child.entry, FileOps::FolderUse::List);
+        // Another file system, or a bind mount, is never entered: its row
+        // stays, refused by the engine.
+        const Fd contents = OpenToWalk(folder, &child);
         if (WalkFolder(contents, child) == kWalkStopped) {
             result = kWalkStopped;
             return false;
@@ -269,6 +319,10 @@ QVariant ShredList::data(const QModelIndex& index, int role) const
         break;
     case ImageRole:
         return r.image;
+    case Qt::ToolTipRole:
+        if (!r.note.isEmpty())
+            return r.note;
+        break;
     default:
         break;
     }
@@ -308,6 +362,9 @@ QVariant ShredList::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount &&
         (role == Qt::DisplayRole || role == Qt::EditRole))
         return m_headers[section];
+    // Screen readers hear a caption without the blanks that place it.
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount && role == Qt::AccessibleTextRole)
+        return m_headers[section].trimmed();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shred/GuardedPlaces.h"
 #include "shred/ListedPath.h"
+#include "shred/ShredOutcome.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -60,15 +61,27 @@ public:
     int ImageOf(int row) const;
     void SetImage(int row, int image);
     void Clear();
+    // What the engine made of the row; shown as the row's tooltip. A file
+    // whose length changed gets its size column again.
+    void SetOutcome(int row, const ShredOutcome& outcome);
+    QString Note(int row) const; // the tooltip, empty when there is none
+    // Marks the row shredded (image 1) and spends it: it never names a file
+    // again, whatever takes its name or inode number later.
+    void MarkShredded(int row);
 
-    // Adds one path (resolved as ResolveListedPath says): a file row, or (for
-    // anything that cannot be opened as a regular file) a walk of it followed
-    // by its own folder row. 1 when handled, 0 when refused (a guarded place,
-    // folder row already listed, too long a path, or the walk stopped).
+    // Adds one path (resolved as ResolveListedPath says): a row with its size
+    // for anything that is not a folder (a file, link, FIFO, ...), or for a
+    // folder (or a name that is not there) a walk of it followed by its own
+    // folder row. A mount point gets its row, with the reason it will not be
+    // shredded, and is not walked. 1 when handled, 0 when refused (a guarded
+    // place, folder row already listed, too long a path, or the walk stopped).
     int AddPathToList(const QByteArray& path);
+    // True when the last AddPathToList stopped at the row limit.
+    bool LastWalkStopped() const { return m_lastWalkStopped; }
     // Walks a folder post-order: a row per file, a row per sub-folder after its
-    // contents. 1 when the walk finished (a folder that cannot be read counts
-    // as empty), kWalkStopped at the row limit, kRefused for a guarded place.
+    // contents; never into another mount. 1 when the walk finished (a folder
+    // that cannot be read, or a mount point, counts as empty), kWalkStopped at
+    // the row limit, kRefused for a guarded place.
     int AddFolderContents(const QByteArray& path);
     int AddFolderContents(const ListedPath& folder);
     // True when some row's directory and name, joined, equal the path exactly.
@@ -111,6 +124,7 @@ private:
         QString dir;
         bool checked = true;
         int image = ImagePending;
+        QString note;
     };
 
     int AddEntry(const Fd& folder, const ListedPath& listed);
@@ -124,4 +138,5 @@ private:
     std::function<void(bool)> m_busyHook;
     std::function<void(const QByteArray&)> m_refusedHook;
     std::optional<GuardedPlaces> m_guarded; // made at the first listing
+    bool m_lastWalkStopped = false;
 };

@@ -1,6 +1,7 @@
 #include "skin/CBitmapDialog.h"
 
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/WindowPlacement.h"
 #include "res/ResourceIds.h"
 #include "skin/CBitmapPicture.h"
 #include "skin/CButtonST.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QWindow>
 
@@ -119,15 +119,8 @@ QRect CBitmapDialog::ClientRect() const
 
 void CBitmapDialog::CenterWindow()
 {
-    QRect area;
-    if (const QWidget* owner = parentWidget())
-        area = owner->window()->geometry();
-    else if (const QScreen* screen = this->screen())
-        area = screen->availableGeometry();
-    else
-        return;
     // Qt's own placement of a dialog guesses a frame around a frameless window.
-    move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
+    WindowPlacement::CentreOverOwner(*this, QMargins());
 }
 
 void CBitmapDialog::SetFrameWidth(int width)

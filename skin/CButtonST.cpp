@@ -177,7 +177,10 @@ void CButtonST::paintEvent(QPaintEvent*)
         const QSize size = picture.Size();
         QPoint at;
         if (m_align == ST_ALIGN_OVERLAP) {
+            // The caption is centred on the picture, which may be smaller
+            // than the button.
             at = QPoint(0, 0);
+            textRect = QRect(at, size);
         } else if (text().isEmpty()) {
             at = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
         } else {

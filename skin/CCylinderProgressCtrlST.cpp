@@ -246,10 +246,12 @@ int CCylinderProgressCtrlST::OnDrawText(QPainter* graphics, int percent, const Q
     font.setPointSize(std::max(points, 1));
     font.setWeight(QFont::Normal);
     font.setItalic(false);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // Drawn as the dialog draws its own texts (crisp, for the skin's Ming
+    // face): antialiased strokes of that face come out grey on the liquid.
+    font.setStyleStrategy(parentFont.styleStrategy());
 
     graphics->save();
-    graphics->setRenderHint(QPainter::TextAntialiasing, true);
+    graphics->setRenderHint(QPainter::TextAntialiasing, !(parentFont.styleStrategy() & QFont::NoAntialias));
     graphics->setFont(font);
     graphics->setPen(argb(m_clrText));
     graphics->drawText(whole, Qt::AlignCenter, QString::asprintf("%d%%", percent));

@@ -10,12 +10,18 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor kFill = QColor::fromRgb(SkinPalette::kHeaderFill);
 constexpr int kMaxPieceHeight = 16; // pieces are copied at most this high
+constexpr int kPieceOutline = 1;    // the pieces' outline rows, at their top and bottom
 constexpr int kMaxCaption = 255;
+// Glyphs as tall as captions have (an ideograph, brackets, descenders, the
+// ellipsis): fitted with them, every caption and each cut form of it is drawn
+// at one size.
+const QString kTallGlyphs = QStringLiteral("\u56FD()gjy\u2026");
 
 // Copies a piece, or its first `columns` columns, at (x, y).
 void DrawPiece(QPainter& painter, int x, int y, const ScaledPicture& piece, int columns = -1)
@@ -58,11 +64,12 @@ void CSkinHeaderCtrl::paintEvent(QPaintEvent*)
 
     TileMiddle(painter, client.left(), client.right() + 1);
 
+    const SkinFonts::FittedLine line = CaptionLine(ScaledPicture::RatioOf(painter));
     for (int i = 0; i < count(); ++i) {
         if (isSectionHidden(i))
             continue;
         const QRect r(sectionViewportPosition(i), 0, sectionSize(i), client.height());
-        DrawItem(painter, r, i, visualIndex(i) == 0);
+        DrawItem(painter, r, i, visualIndex(i) == 0, line);
     }
 }
 
@@ -70,11 +77,32 @@ void CSkinHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int log
 {
     painter->save();
     painter->fillRect(rect, kFill);
-    DrawItem(*painter, rect, logicalIndex, visualIndex(logicalIndex) == 0);
+    DrawItem(*painter, rect, logicalIndex, visualIndex(logicalIndex) == 0,
+             CaptionLine(ScaledPicture::RatioOf(*painter)));
     painter->restore();
 }
 
-void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost) const
+QString CSkinHeaderCtrl::Caption(int logicalIndex) const
+{
+    return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(kMaxCaption)
+                   : QString();
+}
+
+SkinFonts::FittedLine CSkinHeaderCtrl::CaptionLine(qreal ratio) const
+{
+    // Every caption on one baseline, all of their ink between the outline
+    // rows, which the scaled pieces give these device rows.
+    const int pieceRows = std::min(SkinPiece(IDB_HEADER_MIDDLE).Size().height(), kMaxPieceHeight);
+    const int top = int(std::lround(ratio * kPieceOutline));
+    const int bottom = int(std::lround(ratio * (pieceRows - kPieceOutline)));
+    QStringList captions{kTallGlyphs};
+    for (int i = 0; i < count(); ++i)
+        captions << Caption(i);
+    return SkinFonts::FitInRows(CaptionFont(), captions, ratio, top, bottom);
+}
+
+void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost,
+                               const SkinFonts::FittedLine& line) const
 {
     const ScaledPicture& middle = SkinPiece(IDB_HEADER_MIDDLE);
     const int left = r.left();
@@ -89,14 +117,12 @@ void CSkinHeaderCtrl::DrawItem(QPainter& painter, const QRect& r, int logicalInd
     // The right end piece doubles as the separator from the next column.
     DrawPiece(painter, right - 2, 0, SkinPiece(IDB_HEADER_RIGHT));
 
-    const QString caption =
-        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(kMaxCaption)
-                : QString();
-    const QFont font = CaptionFont();
-    painter.setFont(font);
+    painter.setFont(line.font);
     painter.setPen(QColor::fromRgb(SkinPalette::kHeaderCaption));
     painter.setBackgroundMode(Qt::TransparentMode);
-    // One line at the top, centred, ampersands literal, cut with an ellipsis.
-    const QString shown = QFontMetrics(font).elidedText(caption, Qt::ElideRight, r.width());
-    painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    // One line on the pieces, centred, ampersands literal, cut with an ellipsis.
+    const QFontMetricsF metrics(line.font);
+    const QString shown = metrics.elidedText(Caption(logicalIndex), Qt::ElideRight, r.width());
+    const qreal x = r.left() + (r.width() - metrics.horizontalAdvance(shown)) / 2;
+    painter.drawText(QPointF(x, r.top() + line.baseline), shown);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "skin/SkinFonts.h"
+
 #include <QFont>
 #include <QHeaderView>
 
@@ -12,8 +14,12 @@ class CSkinHeaderCtrl : public QHeaderView
 public:
     explicit CSkinHeaderCtrl(QWidget* parent = nullptr);
 
-    // "Verdana" with a 13-px cell, made afresh for every paint.
+    // "Verdana" with a 13-px cell, made afresh for every paint. A caption
+    // whose ink would touch the pieces' outline is drawn a little smaller.
     static QFont CaptionFont();
+    // The captions' font and baseline at this device pixel ratio: their ink
+    // inside the pieces' outline.
+    SkinFonts::FittedLine CaptionLine(qreal ratio) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,6 +27,8 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
+    QString Caption(int logicalIndex) const;
     // One column: its left edge, middle and right end pieces, then its caption.
-    void DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost) const;
+    void DrawItem(QPainter& painter, const QRect& r, int logicalIndex, bool leftmost,
+                  const SkinFonts::FittedLine& line) const;
 };

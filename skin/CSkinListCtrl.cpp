@@ -1,10 +1,12 @@
 #include "skin/CSkinListCtrl.h"
 
 #include "skin/CSkinHeaderCtrl.h"
+#include "skin/FocusMarker.h"
 #include "skin/SkinPalette.h"
 
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -62,8 +64,8 @@ CSkinListCtrl::CSkinListCtrl(QWidget* parent)
     // column can be dragged, to the front too.
     m_header->setFirstSectionMovable(true);
 
-    // Report view: flat rows of equal height, whole rows selected, no focus
-    // frame around the current row.
+    // Report view: flat rows of equal height, whole rows selected, the
+    // current row framed by the skin (drawRow), not by the style.
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -187,6 +189,47 @@ void CSkinListCtrl::paintEvent(QPaintEvent* event)
 {
     SyncBars();
     QTreeView::paintEvent(event);
+    // With the focus and no current row (an empty list), the frame runs
+    // around the body instead, so the focus is never invisible.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter painter(viewport());
+        FocusMarker::Draw(painter, viewport()->rect());
+    }
+}
+
+void CSkinListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || index.row() != current.row() || index.parent() != current.parent())
+        return;
+    // Across every column, kept within the body when it is scrolled sideways.
+    const QRect row(-horizontalOffset(), option.rect.top(), header()->length(), option.rect.height());
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    // On a selected row the dots take the selected text's colour, so that
+    // they show on the flat selection.
+    if (selected)
+        FocusMarker::Draw(*painter, row & viewport()->rect(), m_crSelectedText);
+    else
+        FocusMarker::Draw(*painter, row & viewport()->rect());
+}
+
+void CSkinListCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CSkinListCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CSkinListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    viewport()->update();
 }
 
 // The syncs run before the default handling, so they see the position from

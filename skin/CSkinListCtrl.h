@@ -52,6 +52,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The current row gets the skin's dotted focus frame while the list has
+    // the focus; the style's own cue is never drawn.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

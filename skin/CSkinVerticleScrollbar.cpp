@@ -1,6 +1,7 @@
 #include "skin/CSkinVerticleScrollbar.h"
 
 #include "skin/CSkinListCtrl.h"
+#include "skin/ListBarAccessible.h"
 #include "skin/SkinPalette.h"
 #include "skin/SkinPiece.h"
 
@@ -37,7 +38,9 @@ CSkinVerticleScrollbar::CSkinVerticleScrollbar(QWidget* parent) : QWidget(parent
 {
     // The whole bar is drawn on every paint; nothing below needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Pointer-only: the list scrolls from the keyboard itself.
+    // Pointer-only: the list scrolls from the keyboard itself. Screen readers
+    // see a scroll bar (made before anything asks them about it).
+    InstallListBarAccessibility();
     setAccessibleName(QStringLiteral("垂直滚动条"));
 }
 
@@ -58,6 +61,10 @@ void CSkinVerticleScrollbar::SyncThumbToList()
     }
     ClampThumb();
     DrawBar();
+    if (pos != m_nReportedPos) {
+        m_nReportedPos = pos;
+        ReportListBarValue(this, pos);
+    }
 }
 
 void CSkinVerticleScrollbar::ClampThumb()

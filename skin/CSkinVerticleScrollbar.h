@@ -19,6 +19,7 @@ public:
 
     // The list this bar drives; set by the list right after it creates the bar.
     void SetOwnerList(CSkinListCtrl* list) { m_pOwnerList = list; }
+    CSkinListCtrl* OwnerList() const { return m_pOwnerList; }
     // Moves the thumb to the list's scroll position and redraws the bar.
     void SyncThumbToList();
 
@@ -53,6 +54,7 @@ private:
     bool m_bThumbHeld = false;
     int m_nThumbPos = 36;
     double m_dPixelsPerStep = 0.0;
+    int m_nReportedPos = -1;   // the list position screen readers were last told
     QBasicTimer m_delayTimer;  // runs from an arrow press until the repeat starts
     QBasicTimer m_repeatTimer; // one line per tick while an arrow is held
 };

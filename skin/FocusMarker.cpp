@@ -21,12 +21,17 @@ bool FocusMarker::Shown(const QWidget& control) const
 
 void FocusMarker::Draw(QPainter& painter, const QRect& frame)
 {
+    Draw(painter, frame, QColor::fromRgb(SkinPalette::kFocusMarker));
+}
+
+void FocusMarker::Draw(QPainter& painter, const QRect& frame, const QColor& colour)
+{
     if (frame.width() < 1 || frame.height() < 1)
         return;
     painter.save();
     // Every other pixel, starting at the frame's corner.
     painter.setBrushOrigin(frame.topLeft());
-    const QBrush dots(QColor::fromRgb(SkinPalette::kFocusMarker), Qt::Dense4Pattern);
+    const QBrush dots(colour, Qt::Dense4Pattern);
     painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), dots);
     painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), dots);
     painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), dots);

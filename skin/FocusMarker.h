@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <Qt>
 
@@ -18,8 +19,10 @@ public:
     void KeyPressed() { m_keyboard = true; }
     bool Shown(const QWidget& control) const;
 
-    // The dotted one-pixel frame along the inside of `frame`.
+    // The dotted one-pixel frame along the inside of `frame`, in the skin's
+    // marker colour or the given one.
     static void Draw(QPainter& painter, const QRect& frame);
+    static void Draw(QPainter& painter, const QRect& frame, const QColor& colour);
 
 private:
     bool m_keyboard = false; // a window's first focus shows no frame either

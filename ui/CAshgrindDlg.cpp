@@ -3,9 +3,12 @@
 #include "platform/InstanceChannel.h"
 #include "platform/gui/BringForward.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowShape.h"
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
+#include "settings/gui/OptionDlgTexts.h"
+#include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
 #include "skin/SkinPalette.h"
@@ -15,6 +18,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 #ifndef ASHGRIND_FEEDBACK_URL
 #define ASHGRIND_FEEDBACK_URL "https://ashgrind.org"
@@ -43,6 +50,54 @@ QIcon LoadRowImage(unsigned id)
     }
     return icon;
 }
+
+// Boxes about the start paths (a refused place, the row limit), held back
+// until the window is first on the screen, so that they appear over it rather
+// than alone before it exists.
+class HeldBoxes : public QObject
+{
+public:
+    explicit HeldBoxes(QWidget* window) : QObject(window), m_window(window) {}
+
+    void Hold(std::function<void()> box) { m_held.append(std::move(box)); }
+
+    // Shows what was held once the window is exposed; then goes.
+    void ShowOnceUp()
+    {
+        if (m_held.isEmpty()) {
+            deleteLater();
+            return;
+        }
+        QWindow* handle = m_window->windowHandle();
+        if (handle && !handle->isExposed())
+            handle->installEventFilter(this);
+        else
+            QTimer::singleShot(0, this, &HeldBoxes::ShowHeld);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* handle = m_window->windowHandle();
+        if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            // Not from inside the window's expose: the boxes are modal.
+            QTimer::singleShot(0, this, &HeldBoxes::ShowHeld);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void ShowHeld()
+    {
+        for (const std::function<void()>& box : std::as_const(m_held))
+            box();
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    QList<std::function<void()>> m_held;
+};
 
 } // namespace
 
@@ -79,7 +134,7 @@ CAshgrindDlg::~CAshgrindDlg()
 
 void CAshgrindDlg::CreateControls()
 {
-    m_statusText = new QLabel(this);
+    m_statusText = new CStatusLine(this);
     auto* listLabel = new QLabel(kListLabel, this);
     auto* feedbackLabel = new QLabel(kFeedbackLabel, this);
 
@@ -106,7 +161,7 @@ void CAshgrindDlg::CreateControls()
     m_btnAddFiles.setText(QStringLiteral("添加文件"));
     m_btnAddFolder.setText(QStringLiteral("添加文件夹"));
     m_btnClear.setText(QStringLiteral("清空列表"));
-    m_btnSettings.setText(QStringLiteral("擦写设置"));
+    m_btnSettings.setText(OptionDlgTexts::kTitle);
     m_btnExit.setText(QStringLiteral("退出系统"));
     m_btnStart.setText(QStringLiteral("开始粉碎"));
     m_btnSelectAll.setText(QStringLiteral("全选"));
@@ -216,7 +271,8 @@ bool CAshgrindDlg::OnInitDialog()
     m_imageList[ShredList::ImagePending] = LoadRowImage(IDB_ROW_PENDING);
     m_imageList[ShredList::ImageShredded] = LoadRowImage(IDB_ROW_SHREDDED);
     m_shredList.SetImages(m_imageList[ShredList::ImagePending], m_imageList[ShredList::ImageShredded]);
-    m_shredList.SetRefusedHook([this](const QByteArray& path) { WarnGuardedPlace(path); });
+    const auto warn = [this](const QByteArray& path) { WarnGuardedPlace(path); };
+    m_shredList.SetRefusedHook(warn);
     m_shredList.SetBusyHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -226,8 +282,20 @@ bool CAshgrindDlg::OnInitDialog()
 
     SetupCommandButtons(m_commandButtons);
 
-    for (const QByteArray& path : std::as_const(m_strStartPath))
+    // The window is not on the screen yet: what is said about the start
+    // paths waits until it is.
+    auto* held = new HeldBoxes(this);
+    m_shredList.SetRefusedHook(
+        [this, held](const QByteArray& path) { held->Hold([this, path] { WarnGuardedPlace(path); }); });
+    bool tooManyFiles = false;
+    for (const QByteArray& path : std::as_const(m_strStartPath)) {
         AddPathToList(path);
+        tooManyFiles = tooManyFiles || m_shredList.LastWalkStopped();
+    }
+    if (tooManyFiles)
+        held->Hold([this] { MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning); });
+    m_shredList.SetRefusedHook(warn);
+    held->ShowOnceUp();
 
     setAcceptDrops(true);
     return true;

@@ -61,7 +61,7 @@ public:
 
     // Shred engine.
     int ClassifyPath(const QByteArray& path) const;
-    int ShredPath(const ListedPath& target);
+    int ShredPath(const ListedPath& target, ShredOutcome* outcome = nullptr);
 
     // Shred run.
     void EnableShredControls(bool enable);
@@ -106,6 +106,9 @@ private:
     void CreateControls();
     void SetStatusText(const QString& text);
     void WarnGuardedPlace(const QByteArray& path);
+    // A handed-over path: added, and the row limit said when its walk stopped
+    // there (once for a burst, after the hand-off is answered).
+    void AddHandedPath(const QByteArray& path);
 
     // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;
@@ -133,6 +136,9 @@ private:
     TimeSlicedPump m_pump; // keeps the window alive during a run
     std::function<void()> m_pumpHook;
     FolderFlushes* m_folderFlushes = nullptr; // the run's, while it goes on
+    // The run's test for folders it removes later (ShredHooks::isListedFolder).
+    std::function<bool(const FileOps::FileIdentity&)> m_isListedFolder;
+    bool m_tooManyFilesPending = false; // the row-limit box is queued
     QLabel* m_statusText = nullptr;
     InstanceServer* m_instanceServer = nullptr;
     int m_pendingResult = -1; // a close asked for during a run, applied after it

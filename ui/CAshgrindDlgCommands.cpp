@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 
 using namespace MainDialogTexts;
 
@@ -77,8 +78,22 @@ void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 
 int CAshgrindDlg::OnAddShredPath(const QByteArray& path)
 {
-    AddPathToList(path);
+    AddHandedPath(path);
     return 0;
+}
+
+void CAshgrindDlg::AddHandedPath(const QByteArray& path)
+{
+    AddPathToList(path);
+    if (!m_shredList.LastWalkStopped() || m_tooManyFilesPending)
+        return;
+    // Shown once the hand-off is answered (the later launch waits for the
+    // answer, not for the user); the paths of one burst share the box.
+    m_tooManyFilesPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tooManyFilesPending = false;
+        MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning);
+    });
 }
 
 void CAshgrindDlg::WarnGuardedPlace(const QByteArray& path)

@@ -3,20 +3,75 @@
 
 #include "platform/gui/MessageBox.h"
 #include "shred/FolderFlushes.h"
+#include "shred/ListedFolders.h"
+#include "shred/OtherNames.h"
 #include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "ui/MainDialogTexts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPair>
 
 using namespace MainDialogTexts;
+
+namespace {
+
+// While a run goes on, keys never toggle a row's check: a second press meant
+// for a box that has just closed (Space on 是 or 确定) must not change what
+// the run shreds. Clicks and 全选/全不选 still do, as the user means them.
+class CheckKeysOff : public QObject
+{
+public:
+    explicit CheckKeysOff(QWidget* list) : m_list(list) { m_list->installEventFilter(this); }
+    ~CheckKeysOff() override { m_list->removeEventFilter(this); }
+    CheckKeysOff(const CheckKeysOff&) = delete;
+    CheckKeysOff& operator=(const CheckKeysOff&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Select)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_list;
+};
+
+// The summary: the sentence as it always reads, then each reason a row was
+// not shredded, with its count, in the order first met.
+QString SummaryText(int count, int shredded, const QList<QPair<QString, int>>& failures)
+{
+    QString text = kSummary.arg(count).arg(shredded);
+    for (const auto& failure : failures)
+        text += kSummaryLine.arg(failure.first).arg(failure.second);
+    return text;
+}
+
+void CountFailure(const QString& reason, QList<QPair<QString, int>>* failures)
+{
+    for (auto& failure : *failures) {
+        if (failure.first == reason) {
+            ++failure.second;
+            return;
+        }
+    }
+    failures->append(qMakePair(reason, 1));
+}
+
+} // namespace
 
 int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
 {
     return ::ClassifyPath(path);
 }
 
-int CAshgrindDlg::ShredPath(const ListedPath& target)
+int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
 {
     ShredHooks hooks;
     hooks.pump = [this] {
@@ -32,11 +87,17 @@ int CAshgrindDlg::ShredPath(const ListedPath& target)
     hooks.hideStatus = [this] { m_statusText->hide(); };
     hooks.setProgress = [this](int position) { m_progress.SetPos(position); };
     hooks.folderFlushes = m_folderFlushes;
-    return ::ShredPath(target, hooks);
+    hooks.isListedFolder = m_isListedFolder;
+    return ::ShredPath(target, hooks, outcome);
 }
 
 void CAshgrindDlg::EnableShredControls(bool enable)
 {
+    // The focus goes to the list before 开始粉碎 loses it: left to itself it
+    // would move on to 全选, where a second Enter meant for the confirmation
+    // would check every row.
+    if (!enable)
+        m_listFiles.setFocus(Qt::OtherFocusReason);
     for (CButtonST* button : {&m_btnSettings, &m_btnAddFiles, &m_btnAddFolder, &m_btnClear, &m_btnStart})
         button->setEnabled(enable);
 }
@@ -63,30 +124,47 @@ void CAshgrindDlg::OnStartShred()
         MessageBox::Show(this, UnreachableFilesText(unreachable.copyOnWrite, unreachable.remote), kCaptionConfirm,
                          MessageBox::Question, MessageBox::YesNo) == MessageBox::IDNO)
         return;
+    // Content reached through other names goes too; only a deliberate Yes goes on.
+    const int otherNames = CountFilesWithOtherNames(m_shredList, count);
+    if (otherNames > 0 &&
+        MessageBox::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBox::Question, MessageBox::YesNo,
+                         MessageBox::Chinese, MessageBox::IDNO) != MessageBox::IDYES)
+        return;
 
     EnableShredControls(false);
     m_bShredding = 1;
+    const CheckKeysOff checkKeysOff(&m_listFiles);
     // The folders the rows are removed from reach the disk once each, the last
     // before the summary says what was shredded.
     FolderFlushes folderFlushes;
     m_folderFlushes = &folderFlushes;
+    const ListedFolders listedFolders(m_shredList, count);
+    int current = -1;
+    m_isListedFolder = [&](const FileOps::FileIdentity& folder) { return listedFolders.Contains(folder, current); };
+    QList<QPair<QString, int>> failures;
     // Rows appended while the run goes on lie beyond count and are left alone;
     // rows are never removed during a run (clearing is disabled).
     for (int row = 0; row < count && !m_bStop; ++row) {
         if (!m_shredList.IsChecked(row))
             continue;
+        current = row;
+        ShredOutcome outcome;
         // A copy: handlers run during the row may append rows and move the list's storage.
-        if (ShredPath(m_shredList.Listed(row))) {
+        if (ShredPath(m_shredList.Listed(row), &outcome)) {
             ++shredded;
-            m_shredList.SetImage(row, ShredList::ImageShredded);
+            m_shredList.MarkShredded(row);
         }
+        m_shredList.SetOutcome(row, outcome);
+        if (outcome.kind != ShredOutcome::Kind::Shredded)
+            CountFailure(OutcomeText(outcome), &failures);
     }
+    m_isListedFolder = {};
     folderFlushes.Finish();
     m_folderFlushes = nullptr;
     m_bShredding = 0;
     EnableShredControls(true);
 
-    MessageBox::Show(this, kSummary.arg(count).arg(shredded), kCaptionFinished, MessageBox::Information);
+    MessageBox::Show(this, SummaryText(count, shredded, failures), kCaptionFinished, MessageBox::Information);
     emit shredRunFinished(count, shredded);
 
     if (m_pendingResult >= 0) {

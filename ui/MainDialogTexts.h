@@ -32,6 +32,9 @@ inline const QString kTooManyFiles = QStringLiteral("待粉碎的文件数量过
 inline const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
 inline const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
 inline const QString kSummary = QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.");
+// Below the summary's sentence, one line per kind of outcome that is not
+// "shredded" (the row's tooltip text), with the number of rows.
+inline const QString kSummaryLine = QStringLiteral("\n%1：%2 个");
 // Asked after the confirmation when checked files lie where overwriting cannot
 // reach their old content; the counts fill the placeholders. Yes goes on.
 inline const QString kUnreachableIntro =
@@ -42,6 +45,10 @@ inline const QString kUnreachableCopyOnWrite =
 inline const QString kUnreachableRemote =
     QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
                    "本程序无从得知。");
+// Leases, which tell that no other program has a file open, see only the
+// programs of this machine's kernel.
+inline const QString kUnreachableRemoteInUse =
+    QStringLiteral("其他程序（包括其他计算机上的程序）是否正在使用这些文件，本程序也无法察觉。");
 inline const QString kUnreachableQuestion =
     QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
 
@@ -51,9 +58,16 @@ inline QString UnreachableFilesText(int copyOnWrite, int remote)
     if (copyOnWrite > 0)
         text += kUnreachableCopyOnWrite.arg(copyOnWrite);
     if (remote > 0)
-        text += kUnreachableRemote.arg(remote);
+        text += kUnreachableRemote.arg(remote) + kUnreachableRemoteInUse;
     return text + kUnreachableQuestion;
 }
+
+// Asked after the confirmation when checked files have names outside the
+// list (hard links): their content goes under those names too. No is the
+// default answer.
+inline const QString kOtherNames =
+    QStringLiteral("选中的文件中有 %1 个文件还有其他名称（硬链接），它们的内容也会被清除：粉碎会把这些文件的数据清零，"
+                   "通过列表之外的名称只能看到清零后的空文件，这些名称本身不会被删除。\n\n确定要继续吗？");
 
 // A place that is never shredded: the root, the home folder or a folder above
 // it, a top-level system folder.

@@ -37,9 +37,10 @@ enum ButtonLanguage
     English
 };
 
-// Shows the box and returns the answer (IDOK, IDYES or IDNO).
+// Shows the box and returns the answer (IDOK, IDYES or IDNO). defaultAnswer
+// picks the button Enter presses in a YesNo box.
 int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
-         ButtonLanguage language = Chinese);
+         ButtonLanguage language = Chinese, Answer defaultAnswer = IDYES);
 
 // Test seam: the next Show returns this answer without showing anything.
 void SetNextAnswer(int answer);
@@ -51,6 +52,7 @@ struct Shown
     Icon icon = NoIcon;
     Buttons buttons = Ok;
     ButtonLanguage language = Chinese;
+    Answer defaultAnswer = IDYES;
     int count = 0; // boxes shown since the program started
 };
 const Shown& LastShown();

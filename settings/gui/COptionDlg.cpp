@@ -6,7 +6,9 @@
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
+#include "settings/gui/OptionDlgTexts.h"
 #include "shred/PassCount.h"
+#include "skin/BuddyUpDown.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -18,18 +20,9 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
+using namespace OptionDlgTexts;
 
-const QString kNotANumber = QStringLiteral("请输入一个正整数。");
-const QString kOutOfRange = QStringLiteral("请输入一个在 %1 和 %2 之间的整数。");
-const QString kSaved = QStringLiteral("保存设置成功!");
-const QString kSavedCaption = QStringLiteral("操作提示");
-// What screen readers announce: the count's label, the captions without
-// their spacing, the title-bar button's action.
-const QString kPassCountName = QStringLiteral("擦写覆盖次数");
-const QString kSaveName = QStringLiteral("保存");
-const QString kCancelName = QStringLiteral("取消");
-const QString kCloseName = QStringLiteral("关闭");
+namespace {
 
 // Only this many characters of the edit are read, as by a 64-unit buffer.
 constexpr int kMaxReadUnits = 63;
@@ -75,45 +68,10 @@ std::optional<quint32> ScanUnsigned(const QString& text)
     return negative ? quint32(0u - magnitude) : magnitude;
 }
 
-// The up-down control beside the edit: each step reads the edit's number,
-// moves it within 0..100 and writes it back. It has no value of its own to
-// show and takes no focus.
-class BuddyUpDown : public QAbstractSpinBox
-{
-public:
-    BuddyUpDown(QLineEdit* buddy, QWidget* parent) : QAbstractSpinBox(parent), m_buddy(buddy)
-    {
-        setButtonSymbols(UpDownArrows);
-        setFrame(false);
-        setFocusPolicy(Qt::NoFocus);
-        lineEdit()->setFocusPolicy(Qt::NoFocus);
-        lineEdit()->hide();
-    }
-
-    void stepBy(int steps) override
-    {
-        bool ok = false;
-        const int shown = m_buddy->text().trimmed().toInt(&ok);
-        if (ok)
-            m_position = std::clamp(shown, kLower, kUpper);
-        m_position = std::clamp(m_position + steps, kLower, kUpper);
-        m_buddy->setText(QString::number(m_position));
-    }
-
-protected:
-    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-
-private:
-    static constexpr int kLower = 0;
-    static constexpr int kUpper = 100;
-    QLineEdit* m_buddy;
-    int m_position = 0;
-};
-
 } // namespace
 
-std::function<int(bool on)> COptionDlg::SetShellMenuHook = [](bool on) {
-    return SetShellMenuEntries(QCoreApplication::applicationFilePath(), on);
+std::function<ShellMenuReport(bool on)> COptionDlg::SetShellMenuHook = [](bool on) {
+    return ApplyShellMenuEntries(QCoreApplication::applicationFilePath(), on);
 };
 
 COptionDlg::COptionDlg(QWidget* owner)
@@ -127,7 +85,7 @@ COptionDlg::COptionDlg(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     PrepareShapedWindow(this);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(QStringLiteral("擦写设置"));
+    setWindowTitle(kTitle);
     SetFrameWidth(1);
     SetTemplateSize(197, 128);
     CreateControls();
@@ -137,22 +95,22 @@ COptionDlg::~COptionDlg() = default;
 
 void COptionDlg::CreateControls()
 {
-    m_labelPassCount = new QLabel(QStringLiteral("擦写覆盖次数:"), this);
+    m_labelPassCount = new QLabel(kPassCountLabel, this);
     m_editPassCount = new QLineEdit(this);
-    m_spinPassCount = new BuddyUpDown(m_editPassCount, this);
-    m_checkShellMenu = new QCheckBox(QStringLiteral("右键菜单关联"), this);
-    m_btnSave.setText(QStringLiteral("保   存"));
-    m_btnCancel.setText(QStringLiteral("取   消"));
+    auto* upDown = new BuddyUpDown(m_editPassCount, DluX(13), this);
+    m_spinPassCount = upDown;
+    m_checkShellMenu = new QCheckBox(kShellMenu, this);
+    m_btnSave.setText(kSaveCaption);
+    m_btnCancel.setText(kCancelCaption);
 
-    // The up-down sits inside the edit's right end, as tall as the edit.
+    // The up-down sits inside the edit's right end.
     const QRect edit = DluRect(86, 47, 72, 13);
-    const QRect spin(edit.right() + 1 - DluX(13), edit.top(), DluX(13), edit.height());
 
     // The template, in tab order, at 1.5 px per dialog unit inside the frame.
     PlaceControls({
         {m_labelPassCount, 0, DluRect(30, 49, 56, 9)},
-        {m_editPassCount, IDC_PASS_COUNT, edit.adjusted(0, 0, -spin.width(), 0)},
-        {m_spinPassCount, IDC_PASS_SPIN, spin},
+        {m_editPassCount, IDC_PASS_COUNT, edit},
+        {m_spinPassCount, IDC_PASS_SPIN, upDown->RectInBuddy(edit)},
         {&m_btnSave, IDC_SAVE, DluRect(35, 100, 53, 17)},
         {&m_btnCancel, IDCANCEL, DluRect(107, 100, 53, 17)},
         {&m_btnClose, IDC_OPT_CLOSE, DluRect(178, 0, 18, 11)},
@@ -194,6 +152,11 @@ bool COptionDlg::OnInitDialog()
 
     m_bShellMenu = IsShellMenuRegistered() ? 1 : 0;
     DoDataExchange(false);
+
+    // The first control takes the focus with its text selected, so that typing
+    // replaces the number instead of adding to it.
+    m_editPassCount->setFocus(Qt::OtherFocusReason);
+    m_editPassCount->selectAll();
     return true;
 }
 
@@ -251,9 +214,17 @@ void COptionDlg::OnSave()
     PassCount = m_nPassCount;
     // Compared with the start-up count, not with the one in force before.
     if (m_nPassCount != kDefaultPassCount || m_bShellMenuClicked) {
+        const bool on = m_bShellMenu != 0;
+        ShellMenuReport report;
+        report.on = on;
         if (SetShellMenuHook)
-            SetShellMenuHook(m_bShellMenu != 0);
-        MessageBox::Show(this, kSaved, kSavedCaption, MessageBox::Information, MessageBox::Ok);
+            report = SetShellMenuHook(on);
+        // Success only when every entry is as asked; otherwise which file
+        // manager's entry is not, and why.
+        if (report.AllDone())
+            MessageBox::Show(this, kSaved, kSavedCaption, MessageBox::Information, MessageBox::Ok);
+        else
+            MessageBox::Show(this, ShellMenuFailureText(report), kSavedCaption, MessageBox::Warning, MessageBox::Ok);
     }
     done(QDialog::Accepted);
 }
@@ -262,11 +233,9 @@ void COptionDlg::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        // A focused picture button takes Enter itself; elsewhere it is the
-        // plain OK of a dialog: the input is checked and the dialog closes
-        // storing nothing.
-        if (DoDataExchange(true))
-            done(QDialog::Accepted);
+        // A focused picture button takes Enter itself; elsewhere Enter saves
+        // as 保存 does, so a number typed and confirmed is never dropped.
+        OnSave();
         return;
     }
     CBitmapDialog::keyPressEvent(event);
@@ -293,4 +262,10 @@ void RunOptionsDialog(QWidget* owner)
     COptionDlg dialog(owner);
     dialog.SetPassCount(GetPassCount());
     dialog.DoModal();
+    // However the dialog closed, the keyboard goes back to its owner: left to
+    // itself the window manager may give the focus to no window at all.
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ShellMenuReport.h"
 #include "skin/CBitmapDialog.h"
 #include "skin/CButtonST.h"
 
@@ -43,9 +44,10 @@ public:
     void OnSave();
     void OnShellMenuClick();
 
-    // How a save switches the context-menu entries on or off. Defaults to the
-    // entries for this executable; the application routes it through itself.
-    static std::function<int(bool on)> SetShellMenuHook;
+    // How a save switches the context-menu entries on or off, and what became
+    // of each. Defaults to the entries for this executable; the application
+    // routes it through itself.
+    static std::function<ShellMenuReport(bool on)> SetShellMenuHook;
 
     unsigned PassCountShown() const { return m_nPassCount; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/EngineFile.h"
 #include "platform/FileOps.h"
 
 #include <QByteArray>
@@ -33,14 +34,13 @@ public:
     QStringList From(const QString& text) const { return steps.mid(steps.indexOf(text)); }
 
     // What the file at linkPath (another name of the shredded file) holds when
-    // the engine is about to cut it to length 0.
+    // the engine is about to cut it to length 0, read through the engine's
+    // own descriptor (see EngineFile.h).
     void ReadBeforeTruncate(const QString& linkPath)
     {
         before = [this, linkPath](FileOps::Step step, const QByteArray&) {
-            if (step != FileOps::Step::Truncate)
-                return;
-            QFile file(linkPath);
-            contentBeforeTruncate = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+            if (step == FileOps::Step::Truncate)
+                contentBeforeTruncate = ReadAllThroughEngine(linkPath);
         };
     }
 

@@ -18,11 +18,43 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def texts(relative):
+    """The string constants of one of the program's headers, by name: the
+    names the program gives its windows and controls, read where the code
+    sets them."""
+    found = {}
+    with open(os.path.join(ROOT, relative), encoding="utf-8") as header:
+        for name, value in re.findall(r'inline const QString (k\w+) = QStringLiteral\("((?:[^"\\]|\\.)*)"\);',
+                                      header.read()):
+            found[name] = value.encode("utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
+    return found
+
+
+OPTIONS = texts("settings/gui/OptionDlgTexts.h")
+MAIN = texts("ui/MainDialogTexts.h")
+APP_TITLE = texts("res/AppTitle.h")["kAppTitle"]
+# The main dialog's command and the options dialog's title.
+SETTINGS = OPTIONS["kTitle"]
+SHELL_MENU = OPTIONS["kShellMenu"]
+SAVE = OPTIONS["kSaveName"]
+SAVED = OPTIONS["kSaved"]
+SAVED_CAPTION = OPTIONS["kSavedCaption"]
+LIST = MAIN["kListName"]
+# The context-menu entries carry the program's title.
+ENTRY = APP_TITLE
 
 # The awkward names: a file named like an option with quotes, a dollar, a
-# percent code, a backslash and Chinese; a folder with a blank and "%f".
+# percent code, a backslash and Chinese; a folder with a blank and "%f"; a
+# file whose name is not UTF-8 (Latin-1 "café" and a stray byte).
 ITEMS = ["-x 'a' \"b\" $c %F \\d 新.txt", "旧 照片 %f"]
+RAW_ITEM = b"caf\xe9 \xff.txt"
+# How the program shows that name: each byte that is not UTF-8 as U+FFFD.
+RAW_SHOWN = RAW_ITEM.decode("utf-8", "replace")
 # The program is installed where every quoting rule is needed too.
 INSTALL = "我的 \"程序\" $HOME 100% o'k \\"
 
@@ -228,28 +260,30 @@ def do_action(acc, *names):
 def register(home, exe):
     """Ticks 右键菜单关联 in the running ashgrind's options and saves."""
     def laid_out_button():
-        button = find(application("ashgrind"), "擦写设置", ["push button"])
+        button = find(application("ashgrind"), SETTINGS, ["push button"])
         return button if button is not None and extents(button) else None
 
     settings = wait_for(laid_out_button, 60)
     if not settings:
-        return "no 擦写设置 button"
+        return "no %s button" % SETTINGS
     time.sleep(1)  # the window manager has placed the window
     app = application("ashgrind")
     # The first click may only bring the window forward.
     for _ in range(3):
         click(settings)
-        if wait_for(lambda: find(app, "擦写设置", ["dialog"]), 5):
+        if wait_for(lambda: find(app, SETTINGS, ["dialog"]), 5):
             break
-    box = wait_for(lambda: find(app, "右键菜单关联", ["check box"]))
+    box = wait_for(lambda: find(app, SHELL_MENU, ["check box"]))
     if not box or not click(box):
-        return "no 右键菜单关联 box"
-    save = wait_for(lambda: find(app, "保   存", ["push button"]))
+        return "no %s box" % SHELL_MENU
+    save = wait_for(lambda: find(app, SAVE, ["push button"]))
     if not save or not click(save):
-        return "no 保存 button"
-    saved = wait_for(lambda: find(app, "保存设置成功!", ["label"]) or find(app, "操作提示", ["dialog"]), 10)
+        return "no %s button" % SAVE
+    saved = wait_for(lambda: find(app, SAVED, ["label"]), 10)
     if not saved:
-        return "no 保存设置成功! box"
+        box = find(app, SAVED_CAPTION, ["dialog", "alert"])
+        said = [a.name for a in walk(box) if a.getRoleName() == "label"] if box else []
+        return "no %s box%s" % (SAVED, (": " + " ".join(said)) if said else "")
     xdo("key", "--clearmodifiers", "Return")
     time.sleep(0.5)
     return None
@@ -257,7 +291,7 @@ def register(home, exe):
 
 def rows(app):
     """The cells of ashgrind's list, row by row (name, size, folder)."""
-    tree = find(app, "", ["tree", "table", "tree table"], must_show=False)
+    tree = find(app, LIST, ["tree", "table", "tree table"], must_show=False)
     if tree is None:
         return []
     cells = [c.name for c in walk(tree) if c.getRoleName() == "table cell"]
@@ -334,12 +368,90 @@ def stop(process):
         process.wait()
 
 
+# The desktop's notifications, as a notification daemon receives them: the
+# bodies, in order.
+NOTES = []
+NOTIFICATIONS = """<node><interface name="org.freedesktop.Notifications">
+<method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+<arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+<method name="GetCapabilities"><arg type="as" direction="out"/></method>
+<method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+<arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+<method name="CloseNotification"><arg type="u" direction="in"/></method>
+</interface></node>"""
+
+
+def serve_notifications():
+    """Takes the freedesktop notification service on the session bus."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    interface = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS).interfaces[0]
+
+    def call(connection, sender, path, name, method, parameters, invocation):
+        if method == "Notify":
+            NOTES.append(parameters.unpack()[4])
+            invocation.return_value(GLib.Variant("(u)", (len(NOTES),)))
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("check", "ashgrind", "1", "1.2")))
+        else:
+            invocation.return_value(None)
+
+    bus.register_object("/org/freedesktop/Notifications", interface, call, None, None)
+    Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, None, None)
+    pump(1)
+    return bus
+
+
+# What an entry says once the program is gone, where it cannot hide itself.
+GONE = "找不到文件粉碎器的程序"
+
+
+def start_fm(fm, items_dir, home, work, started, attempt_base=0):
+    command, bus_name, window_class = FILE_MANAGERS[fm]
+    toolkit = {"nautilus": "gtk4", "dolphin": "qt5", "pcmanfm-qt": "qt5"}.get(fm, "gtk3")
+    # A file manager that comes up before its toolkit has found the
+    # accessibility bus stays off it: such a one is started again.
+    # Qt 5 joins the accessibility bus reliably only when it is named
+    # outright; left to find it, it sometimes stays off.
+    env = dict(os.environ)
+    address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                              "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
+    if toolkit == "qt5" and address.returncode == 0:
+        env["AT_SPI_BUS_ADDRESS"] = address.stdout.strip()
+    for attempt in range(3):
+        process = subprocess.Popen(command + [items_dir], cwd=home, stderr=subprocess.STDOUT, env=env,
+                                   stdout=open(os.path.join(work, "%s-%d.log" % (fm, attempt_base + attempt)), "w"))
+        started.append(process)
+        fm_app = wait_for(lambda: application(bus_name), 30)
+        if fm_app is not None:
+            return process, fm_app, toolkit, window_class
+        stop(process)
+    return None, None, toolkit, window_class
+
+
+def menu_names_by_keys():
+    """The entries of a menu kept out of the tree, as the arrow keys go down it."""
+    FOCUSED.clear()
+    names = []
+    for _ in range(40):
+        xdo("key", "Down")
+        pump(0.4)
+        if FOCUSED and (not names or FOCUSED[-1] != names[-1]):
+            if FOCUSED[-1] in names:
+                break
+            names.append(FOCUSED[-1])
+    return names
+
+
 def run(fm, exe_source, work):
-    result = {"fm": fm, "registered": False, "menu": "", "entry": False, "rows": [], "note": ""}
+    result = {"fm": fm, "registered": False, "menu": "", "entry": False, "rows": [], "removal": "", "note": ""}
     home = os.environ["HOME"]
     items_dir = os.path.join(home, "待 粉碎")
     os.makedirs(os.path.join(items_dir, ITEMS[1]), exist_ok=True)
     open(os.path.join(items_dir, ITEMS[0]), "w").close()
+    open(os.path.join(os.fsencode(items_dir), RAW_ITEM), "w").close()
 
     install = os.path.join(home, INSTALL)
     os.makedirs(install, exist_ok=True)
@@ -350,6 +462,7 @@ def run(fm, exe_source, work):
     # may never answer it: a short timeout keeps each look quick.
     pyatspi.setTimeout(2000, 15000)
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    serve_notifications()
     started = []
     try:
         started.append(subprocess.Popen(["openbox"], stderr=subprocess.DEVNULL))
@@ -360,30 +473,11 @@ def run(fm, exe_source, work):
             return result
         result["registered"] = True
         # The program stays on top: out of the file manager's way.
-        for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^文件粉碎器$"],
+        for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % APP_TITLE],
                                   capture_output=True, text=True).stdout.split():
             xdo("windowmove", wid, 700, 420)
 
-        command, bus_name, window_class = FILE_MANAGERS[fm]
-        toolkit = {"nautilus": "gtk4", "dolphin": "qt5", "pcmanfm-qt": "qt5"}.get(fm, "gtk3")
-        # A file manager that comes up before its toolkit has found the
-        # accessibility bus stays off it: such a one is started again.
-        # Qt 5 joins the accessibility bus reliably only when it is named
-        # outright; left to find it, it sometimes stays off.
-        env = dict(os.environ)
-        address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
-                                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
-        if toolkit == "qt5" and address.returncode == 0:
-            env["AT_SPI_BUS_ADDRESS"] = address.stdout.strip()
-        fm_app = None
-        for attempt in range(3):
-            process = subprocess.Popen(command + [items_dir], cwd=home, stderr=subprocess.STDOUT, env=env,
-                                       stdout=open(os.path.join(work, "%s-%d.log" % (fm, attempt)), "w"))
-            started.append(process)
-            fm_app = wait_for(lambda: application(bus_name), 30)
-            if fm_app is not None:
-                break
-            stop(process)
+        process, fm_app, toolkit, window_class = start_fm(fm, items_dir, home, work, started)
         if fm_app is None:
             names = []
             for app in pyatspi.Registry.getDesktop(0):
@@ -393,25 +487,29 @@ def run(fm, exe_source, work):
                     names.append("?")
             result["note"] = "the file manager did not appear on the accessibility bus (%s)" % ", ".join(names)
             return result
-        if fm in FIRST_KEYS:
-            time.sleep(2)
-            for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
-                                      capture_output=True, text=True).stdout.split():
-                xdo("windowactivate", "--sync", wid)
-            xdo("key", "--clearmodifiers", FIRST_KEYS[fm])
-        targets = [wait_for(lambda n=n: find(fm_app, n, must_show=False), 30) for n in ITEMS]
-        if not all(targets):
-            result["note"] = "the items were not found in its view"
+
+        def select_and_open():
+            if fm in FIRST_KEYS:
+                time.sleep(2)
+                for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
+                                          capture_output=True, text=True).stdout.split():
+                    xdo("windowactivate", "--sync", wid)
+                xdo("key", "--clearmodifiers", FIRST_KEYS[fm])
+            targets = [wait_for(lambda n=n: find(fm_app, n, must_show=False), 30) for n in ITEMS]
+            if not all(targets):
+                return None, "the items were not found in its view"
+            time.sleep(1)
+            placed = fm != "dolphin"
+            # Thunar's detailed list takes a right-click on a row as one on the
+            # folder now and then: the selection's menu is opened by its key.
+            how = open_menu(fm_app, targets[0], toolkit, placed, window_class, right_click=fm != "thunar")
+            return how, None if how else "no context menu opened"
+
+        how, failure = select_and_open()
+        if failure:
+            result["note"] = failure
             return result
-        time.sleep(1)
-        placed = fm != "dolphin"
-        # Thunar's detailed list takes a right-click on a row as one on the
-        # folder now and then: the selection's menu is opened by its key.
-        how = open_menu(fm_app, targets[0], toolkit, placed, window_class, right_click=fm != "thunar")
-        if how is None:
-            result["note"] = "no context menu opened"
-            return result
-        path = ["Scripts", "文件粉碎器"] if fm == "nautilus" else ["文件粉碎器"]
+        path = ["Scripts", ENTRY] if fm == "nautilus" else [ENTRY]
         picks = []
         for name in path:
             picked = pick(fm_app, name)
@@ -424,11 +522,69 @@ def run(fm, exe_source, work):
         result["menu"] = "%s, then %s" % (how, ", ".join(picks))
 
         ash = application("ashgrind")
-        wanted = [[name, items_dir + "/"] for name in ITEMS]
+        wanted = [[name, items_dir + "/"] for name in ITEMS + [RAW_SHOWN]]
         arrived = wait_for(lambda: (lambda r: r if all(w in [[c[0], c[2]] for c in r] for w in wanted) else None)(rows(ash)), 20)
         result["rows"] = rows(ash)
         if not arrived:
             result["note"] = "the rows did not arrive"
+            return result
+
+        # The program removed as its package goes: the entries are the user's
+        # and stay. The file manager must hide the entry or say that the
+        # program is gone. GTK ones are started afresh (Nemo reads its
+        # actions' conditions when it loads them); the Qt 5 ones test TryExec
+        # for each menu, and a second start often keeps them off the
+        # accessibility bus, so they go on running.
+        os.rename(exe, exe + ".removed")
+        if toolkit != "qt5":
+            stop(process)
+            # Gone from the accessibility bus before the next one starts.
+            wait_for(lambda: application(FILE_MANAGERS[fm][1]) is None, 15)
+            process, fm_app, toolkit, window_class = start_fm(fm, items_dir, home, work, started, 3)
+            if fm_app is None:
+                result["note"] = "the file manager did not come back on the accessibility bus"
+                return result
+        else:
+            xdo("key", "Escape")
+            time.sleep(1)
+        how, failure = select_and_open()
+        if failure:
+            result["note"] = "after removal: " + failure
+            return result
+        # Hidden where the entry can say so, else shown and telling.
+        if fm == "nautilus":
+            shown = True
+        elif toolkit == "qt5":
+            names = menu_names_by_keys()
+            shown = ENTRY in names if names else None
+            xdo("key", "Escape")
+            if shown:
+                how, failure = select_and_open()
+        else:
+            shown = (wait_for(lambda: find(fm_app, ENTRY, ["menu item"]), 5) or
+                     wait_for(lambda: find(fm_app, ENTRY, ["menu item"], must_show=False), 2)) is not None
+        if shown is None:
+            result["note"] = "after removal: the menu could not be read"
+            return result
+        if not shown:
+            xdo("key", "Escape")
+            result["removal"] = "entry hidden"
+            return result
+        NOTES.clear()
+        for name in path:
+            if pick(fm_app, name) is None:
+                result["note"] = "after removal: no %s in the context menu" % name
+                return result
+            time.sleep(0.8)
+        for _ in range(60):
+            pump(0.5)
+            if any(GONE in note for note in NOTES):
+                break
+        said = [note for note in NOTES if GONE in note]
+        if said:
+            result["removal"] = "notification: " + said[0]
+        else:
+            result["note"] = "after removal: the entry stayed and said nothing (%s)" % "; ".join(NOTES)
         return result
     finally:
         if result["note"]:

@@ -45,7 +45,10 @@ private slots:
     void save();
     void cancelStoresNothing_data();
     void cancelStoresNothing();
-    void enterChecksButStoresNothing();
+    void enterSavesAsSaveDoes();
+    void numberIsSelectedWhenOpened();
+    void saveReportsEachEntryThatFailed_data();
+    void saveReportsEachEntryThatFailed();
     void typedNonDigitsAreDropped();
     void pastedTextReachesTheEdit();
     void upDownStepsTheNumberInTheEdit();
@@ -76,7 +79,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::function<int(bool)> m_defaultHook;
+    std::function<ShellMenuReport(bool)> m_defaultHook;
     QList<bool> m_hookCalls;
 };
 
@@ -100,7 +103,9 @@ void TestOptionDlg::init()
     m_hookCalls.clear();
     COptionDlg::SetShellMenuHook = [this](bool on) {
         m_hookCalls.append(on);
-        return 1;
+        ShellMenuReport done;
+        done.on = on;
+        return done;
     };
 }
 
@@ -242,9 +247,9 @@ void TestOptionDlg::cancelStoresNothing()
     QCOMPARE(MessageBox::LastShown().count, boxesBefore);
 }
 
-void TestOptionDlg::enterChecksButStoresNothing()
+void TestOptionDlg::enterSavesAsSaveDoes()
 {
-    // Enter is the dialog's plain OK: the text is checked, nothing is stored.
+    // Enter in the edit is 保存: the text is checked, then stored.
     auto dlg = Open();
     QVERIFY(dlg);
     QLineEdit* edit = Edit(*dlg);
@@ -254,15 +259,29 @@ void TestOptionDlg::enterChecksButStoresNothing()
     QVERIFY(dlg->isVisible());
     QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
     QCOMPARE(MessageBox::LastShown().text, kOutOfRange);
+    QCOMPARE(PassCount, kDefaultPassCount);
 
     edit->setText(QStringLiteral("5"));
     boxesBefore = MessageBox::LastShown().count;
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
-    QCOMPARE(PassCount, kDefaultPassCount);
-    QVERIFY(m_hookCalls.isEmpty());
-    QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+    QCOMPARE(PassCount, 5u);
+    QCOMPARE(m_hookCalls, QList<bool>{false});
+    QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
+    QCOMPARE(MessageBox::LastShown().text, kSaved);
+}
+
+void TestOptionDlg::numberIsSelectedWhenOpened()
+{
+    // Typing replaces the count instead of adding to it.
+    auto dlg = Open(7);
+    QVERIFY(dlg);
+    QLineEdit* edit = Edit(*dlg);
+    QCOMPARE(dlg->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), QStringLiteral("7"));
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QCOMPARE(edit->text(), QStringLiteral("5"));
 }
 
 void TestOptionDlg::typedNonDigitsAreDropped()
@@ -303,7 +322,8 @@ void TestOptionDlg::upDownStepsTheNumberInTheEdit()
     QLineEdit* edit = Edit(*dlg);
     auto* spin = qobject_cast<QAbstractSpinBox*>(dlg->Control(COptionDlg::IDC_PASS_SPIN));
     QVERIFY(spin);
-    QCOMPARE(spin->geometry().left(), edit->geometry().right() + 1);
+    // Inside the edit, at its right end.
+    QVERIFY(edit->geometry().contains(spin->geometry()));
 
     // A real click on the up arrow.
     QStyleOptionSpinBox option;
@@ -463,6 +483,143 @@ void TestOptionDlg::boxShowsWhetherTheEntryCanBeChanged()
     QCOMPARE(shown, ticked ? 1 : 0);
 }
 
+void TestOptionDlg::saveReportsEachEntryThatFailed_data()
+{
+    // What stands in the way of an entry, set up in the throwaway home
+    // (<data>, <config>), and the warning 保存 shows instead of the success.
+    // Permission cases run as another user: root passes every check.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<bool>("registered"); // the entries are there: saving unticked removes them
+    QTest::addColumn<QString>("watched"); // left exactly as it was
+    QTest::addColumn<QString>("expected");
+
+    const QString added = QStringLiteral("擦写覆盖次数已保存,但以下文件管理器的右键菜单项未能添加:\n\n");
+    const QString removed = QStringLiteral("擦写覆盖次数已保存,但以下文件管理器的右键菜单项未能删除:\n\n");
+    const QString uca = QStringLiteral("<config>/Thunar/uca.xml");
+    QTest::newRow("uca.xml a symbolic link")
+        << "uca link" << false << false << uca
+        << added + QStringLiteral("Thunar:“%1”是符号链接,程序不经链接写入,未作改动。").arg(uca);
+    QTest::newRow("uca.xml of 18 MB") << "uca large" << false << false << uca
+                                      << added + QStringLiteral("Thunar:“%1”超过 16 MB,未作改动。").arg(uca);
+    const QString malformed =
+        added + QStringLiteral("Thunar:“%1”不是 Thunar 能读取的动作文件(XML 有误或不是 UTF-8),未作改动。").arg(uca);
+    QTest::newRow("uca.xml malformed") << "uca malformed" << false << false << uca << malformed;
+    QTest::newRow("uca.xml not UTF-8") << "uca latin1" << false << false << uca << malformed;
+    QTest::newRow("uca.xml a FIFO") << "uca fifo" << false << false << uca
+                                    << added + QStringLiteral("Thunar:“%1”不是普通文件,未作改动。").arg(uca);
+    QTest::newRow("uca.xml a folder") << "uca folder" << false << false << uca
+                                      << added +
+                                             QStringLiteral("Thunar:“%1”是文件夹,不是菜单项文件,未作改动。").arg(uca);
+    QTest::newRow("uca.xml read-only") << "uca readonly" << true << false << uca
+                                       << added + QStringLiteral("Thunar:没有权限修改“%1”。").arg(uca);
+    QTest::newRow("Thunar folder read-only") << "thunar readonly" << true << false << QString()
+                                             << added + QStringLiteral("Thunar:没有权限修改“<config>/Thunar”。");
+    QStringList lines;
+    for (const char* line :
+         {"Dolphin:没有权限修改“<data>/kio”。", "Dolphin:没有权限修改“<data>/kservices5”。",
+          "Nemo:没有权限修改“<data>/nemo”。", "Nautilus:没有权限修改“<data>/nautilus”。",
+          "Caja、PCManFM-Qt:没有权限修改“<data>/file-manager”。", "菜单项图标:没有权限修改“<data>/icons”。"})
+        lines.append(QString::fromUtf8(line));
+    QTest::newRow("data folder read-only")
+        << "data readonly" << true << false << QString() << added + lines.join(QStringLiteral("\n\n"));
+    QTest::newRow("nemo/actions a symbolic link")
+        << "nemo link" << false << false << QString()
+        << added + QStringLiteral("Nemo:“<data>/nemo/actions”是符号链接,程序不经链接写入,未作改动。");
+    QTest::newRow("removing, nemo/actions read-only")
+        << "nemo readonly" << true << true << QStringLiteral("<data>/nemo/actions/ashgrind-shred.nemo_action")
+        << removed + QStringLiteral("Nemo:没有权限修改“<data>/nemo/actions/ashgrind-shred.nemo_action”。");
+}
+
+void TestOptionDlg::saveReportsEachEntryThatFailed()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, otherUser);
+    QFETCH(bool, registered);
+    QFETCH(QString, watched);
+    QFETCH(QString, expected);
+    if (otherUser && ::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+
+    COptionDlg::SetShellMenuHook = m_defaultHook;
+    const QString data = m_home->path() + QStringLiteral("/data");
+    const QString config = m_home->path() + QStringLiteral("/config");
+    const auto place = [&](QString path) {
+        return path.replace(QLatin1String("<data>"), data).replace(QLatin1String("<config>"), config);
+    };
+    expected = place(expected);
+    watched = place(watched);
+    const QString uca = config + QStringLiteral("/Thunar/uca.xml");
+    const QByteArray userUca = "<actions>\n<action><name>mine</name></action>\n</actions>\n";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (registered)
+        QCOMPARE(SetShellMenuEntries(QCoreApplication::applicationFilePath(), true), 1);
+    QVERIFY(QDir().mkpath(data) && QDir().mkpath(config + QStringLiteral("/Thunar")));
+
+    if (setup == QLatin1String("uca link")) {
+        QVERIFY(write(m_home->path() + QStringLiteral("/dotfiles/uca.xml"), userUca));
+        QVERIFY(QFile::link(m_home->path() + QStringLiteral("/dotfiles/uca.xml"), uca));
+    } else if (setup == QLatin1String("uca large")) {
+        QVERIFY(write(uca, userUca + QByteArray(18 << 20, ' ')));
+    } else if (setup == QLatin1String("uca malformed")) {
+        QVERIFY(write(uca, "<actions><action><name>mine</name></action>\n"));
+    } else if (setup == QLatin1String("uca latin1")) {
+        QVERIFY(write(uca, "<actions>\n<action><name>caf\xe9</name></action>\n</actions>\n"));
+    } else if (setup == QLatin1String("uca fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(uca).constData(), 0600), 0);
+    } else if (setup == QLatin1String("uca folder")) {
+        QVERIFY(QDir().mkpath(uca));
+    } else if (setup == QLatin1String("uca readonly")) {
+        QVERIFY(write(uca, userUca));
+    } else if (setup == QLatin1String("nemo link")) {
+        QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/elsewhere")));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/nemo")));
+        QVERIFY(QFile::link(m_home->path() + QStringLiteral("/elsewhere"), data + QStringLiteral("/nemo/actions")));
+    }
+    if (otherUser) {
+        QVERIFY(GiveToOtherUser(QFile::encodeName(m_home->path()).constData()));
+        const QString readOnly = setup == QLatin1String("uca readonly")      ? uca
+                                 : setup == QLatin1String("thunar readonly") ? config + QStringLiteral("/Thunar")
+                                 : setup == QLatin1String("data readonly")   ? data
+                                                                             : data + QStringLiteral("/nemo/actions");
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), QFileInfo(readOnly).isDir() ? 0555 : 0444) == 0);
+    }
+    const auto snapshot = [&] {
+        struct stat st
+        {
+        };
+        if (watched.isEmpty() || ::lstat(QFile::encodeName(watched).constData(), &st) != 0)
+            return QByteArray();
+        QFile file(watched);
+        const QByteArray bytes = S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return QByteArray::number(st.st_mode) + ':' + QByteArray::number(st.st_ino) + ':' + bytes;
+    };
+    const QByteArray before = snapshot();
+
+    const auto save = [&] {
+        const auto dlg = Open();
+        if (!dlg || Box(*dlg)->isChecked() != registered)
+            return 2;
+        QTest::mouseClick(Box(*dlg), Qt::LeftButton);
+        Edit(*dlg)->setText(QStringLiteral("9"));
+        QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
+        const MessageBox::Shown& shown = MessageBox::LastShown();
+        if (dlg->isVisible() || PassCount != 9u)
+            return 3;
+        if (shown.text != expected) {
+            qWarning("shown: %s", qPrintable(shown.text));
+            return 4;
+        }
+        return shown.caption == QStringLiteral("操作提示") && shown.icon == MessageBox::Warning ? 0 : 5;
+    };
+    QCOMPARE(otherUser ? RunAsOtherUser(save) : save(), 0);
+    QCOMPARE(snapshot(), before);
+}
+
 void TestOptionDlg::layoutFollowsTheTemplate_data()
 {
     QTest::addColumn<int>("id");
@@ -490,7 +647,7 @@ void TestOptionDlg::layoutFollowsTheTemplate()
         const QRect edit = dlg.Control(COptionDlg::IDC_PASS_COUNT)->geometry();
         const QRect spin = dlg.Control(COptionDlg::IDC_PASS_SPIN)->geometry();
         QCOMPARE(edit.united(spin), expected);
-        QCOMPARE(spin.height(), edit.height());
+        QVERIFY(edit.contains(spin));
         return;
     }
     QCOMPARE(dlg.Control(id)->geometry(), expected);

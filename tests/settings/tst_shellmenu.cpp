@@ -5,6 +5,7 @@
 #include "common/AsOtherUser.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -127,7 +128,14 @@ private slots:
     void writesReplaceFilesWhole();
     void blockedEntry_data();
     void blockedEntry();
-    void linkAtEntryNameIsNeverFollowed();
+    void linksAreRefused_data();
+    void linksAreRefused();
+    void specialFilesAtEntryNamesAreRefused_data();
+    void specialFilesAtEntryNamesAreRefused();
+    void thunarFileKeptByteForByte_data();
+    void thunarFileKeptByteForByte();
+    void thunarCopyMadeByTickingGoesWithUnticking_data();
+    void thunarCopyMadeByTickingGoesWithUnticking();
     void unopenableEntryIsNotRegistered_data();
     void unopenableEntryIsNotRegistered();
 
@@ -167,6 +175,7 @@ void TestShellMenu::entriesPerFileManager_data()
     QTest::addColumn<QStringList>("expected"); // "group|key|value"; "@" is the command's group
 
     const QStringList kde = {"Desktop Entry|Type|Service",
+                             "Desktop Entry|TryExec|/opt/ashgrind/bin/ashgrind",
                              "Desktop Entry|ServiceTypes|KonqPopupMenu/Plugin",
                              "Desktop Entry|MimeType|all/all;",
                              "Desktop Entry|X-KDE-Protocols|file",
@@ -175,12 +184,15 @@ void TestShellMenu::entriesPerFileManager_data()
     QTest::newRow("Dolphin (KF6, KF5 5.85+)") << FileManager::Dolphin << 0755 << kde;
     QTest::newRow("Dolphin (older KF5)") << FileManager::DolphinKf5 << 0755 << kde;
     QTest::newRow("Nemo") << FileManager::Nemo << 0644
-                          << QStringList{"@|Name|文件粉碎器", "@|Selection|notnone", "@|Extensions|any;",
-                                         "@|Icon-Name|ashgrind-shred", "@|Active|true"};
+                          << QStringList{"@|Name|文件粉碎器", "@|Selection|notnone",
+                                         "@|Extensions|any;", "@|Icon-Name|ashgrind-shred",
+                                         "@|Active|true",     "@|Dependencies|/opt/ashgrind/bin/ashgrind;"};
     QTest::newRow("Caja, PCManFM-Qt") << FileManager::SharedActions << 0644
                                       << QStringList{"Desktop Entry|Type|Action", "Desktop Entry|Name|文件粉碎器",
                                                      "Desktop Entry|Icon|<icon>", "@|MimeTypes|all/all;",
-                                                     "@|Schemes|file;"};
+                                                     "Desktop Entry|TryExec|/opt/ashgrind/bin/ashgrind",
+                                                     // Caja's actions crash on a name that is not UTF-8 with it.
+                                                     "Desktop Entry|Schemes|", "@|Schemes|"};
     QTest::newRow("Nautilus") << FileManager::Nautilus << 0755 << QStringList();
     QTest::newRow("Thunar") << FileManager::Thunar << 0600 << QStringList();
 }
@@ -625,31 +637,219 @@ void TestShellMenu::blockedEntry()
     QCOMPARE(ThunarActionsOf(ReadAll(Uca())).size(), on ? 1 : 0);
 }
 
-void TestShellMenu::linkAtEntryNameIsNeverFollowed()
+void TestShellMenu::linksAreRefused_data()
 {
-    const QString victim = m_data->path() + QStringLiteral("/victim.txt");
-    QVERIFY(WriteFile(victim, "keep me"));
-    for (const QString& entry : kDataEntries) {
-        QVERIFY(QDir().mkpath(QFileInfo(Data(entry)).path()));
-        QVERIFY(QFile::link(victim, Data(entry)));
+    // A link anywhere below the user's folders, as a dotfiles manager makes
+    // them: "config:" is below the configuration folder, the rest below the
+    // data folder. It points at a folder or file outside; the entry through it
+    // is refused and reported, and nothing outside changes.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("folder"); // the link leads to a folder (else to a file)
+    QTest::addColumn<QString>("fileManager");
+    QTest::addColumn<QString>("entry"); // our file's name inside a linked folder
+    const auto add = [](const char* link, bool folder, const char* fm, const char* entry = "") {
+        QTest::newRow(link) << QString::fromUtf8(link) << folder << QString::fromUtf8(fm) << QString::fromUtf8(entry);
+    };
+    add("kio/servicemenus", true, "Dolphin", "ashgrind-shred.desktop");
+    add("kio", true, "Dolphin", "servicemenus/ashgrind-shred.desktop");
+    add("kservices5/ServiceMenus", true, "Dolphin", "ashgrind-shred.desktop");
+    add("nemo/actions", true, "Nemo", "ashgrind-shred.nemo_action");
+    add("nemo", true, "Nemo", "actions/ashgrind-shred.nemo_action");
+    add("nautilus/scripts", true, "Nautilus", "文件粉碎器");
+    add("file-manager/actions", true, "Caja、PCManFM-Qt", "ashgrind-shred.desktop");
+    add("icons", true, "菜单项图标", "ashgrind-shred.png");
+    add("config:Thunar", true, "Thunar", "uca.xml");
+    add("kio/servicemenus/ashgrind-shred.desktop", false, "Dolphin");
+    add("nemo/actions/ashgrind-shred.nemo_action", false, "Nemo");
+    add("nautilus/scripts/文件粉碎器", false, "Nautilus");
+    add("file-manager/actions/ashgrind-shred.desktop", false, "Caja、PCManFM-Qt");
+    add("icons/ashgrind-shred.png", false, "菜单项图标");
+    add("config:Thunar/uca.xml", false, "Thunar");
+}
+
+void TestShellMenu::linksAreRefused()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, folder);
+    QFETCH(QString, fileManager);
+    QFETCH(QString, entry);
+
+    const QString at = link.startsWith(QLatin1String("config:")) ? m_config->path() + u'/' + link.mid(7) : Data(link);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString target = outside.path() + (folder ? QStringLiteral("/target") : QStringLiteral("/victim"));
+    if (folder)
+        QVERIFY(QDir().mkpath(target));
+    else
+        QVERIFY(WriteFile(target, "keep me"));
+    QVERIFY(QDir().mkpath(QFileInfo(at).path()));
+    QVERIFY(QFile::link(target, at));
+    const auto outsideNow = [&] {
+        QStringList found;
+        QDirIterator it(outside.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            found.append(path + u'=' + QString::fromUtf8(ReadAll(path)));
+        }
+        return found;
+    };
+    const QStringList before = outsideNow();
+
+    const auto refused = [&](bool on) {
+        const ShellMenuReport report = ApplyShellMenuEntries(kExecutable, on);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures[0].fileManager, fileManager);
+        QCOMPARE(report.failures[0].problem, EntryProblem::Link);
+        QCOMPARE(report.failures[0].path, at);
+        QVERIFY(QFileInfo(at).isSymLink());
+        QCOMPARE(outsideNow(), before);
+        QVERIFY(!IsShellMenuRegistered(kExecutable));
+    };
+    refused(true);
+    if (QTest::currentTestFailed())
+        return;
+    if (!folder) {
+        refused(false);
+        return;
     }
-    QVERIFY(!IsShellMenuRegistered(kExecutable));
+    // Removing where the link leads to nothing of ours needs no writing...
+    QCOMPARE(ApplyShellMenuEntries(kExecutable, false).failures.size(), 0);
+    QCOMPARE(outsideNow(), before);
+    // ... but an entry of ours there stays, and the report says why.
+    QVERIFY(WriteFile(target + u'/' + entry, "theirs"));
+    const QStringList withEntry = outsideNow();
+    const ShellMenuReport report = ApplyShellMenuEntries(kExecutable, false);
+    QCOMPARE(report.failures.size(), 1);
+    QCOMPARE(report.failures[0].fileManager, fileManager);
+    QCOMPARE(report.failures[0].problem, EntryProblem::Link);
+    QCOMPARE(outsideNow(), withEntry);
+}
+
+void TestShellMenu::specialFilesAtEntryNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("fileManager");
+    QTest::newRow("Nemo") << "nemo/actions/ashgrind-shred.nemo_action"
+                          << "Nemo";
+    QTest::newRow("Nautilus") << "nautilus/scripts/文件粉碎器"
+                              << "Nautilus";
+    QTest::newRow("Thunar") << "config:Thunar/uca.xml"
+                            << "Thunar";
+}
+
+// A FIFO where an entry would be is never opened (no hang) and never
+// replaced or removed.
+void TestShellMenu::specialFilesAtEntryNamesAreRefused()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, fileManager);
+    const QString at =
+        entry.startsWith(QLatin1String("config:")) ? m_config->path() + u'/' + entry.mid(7) : Data(entry);
+    QVERIFY(QDir().mkpath(QFileInfo(at).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+    for (const bool on : {true, false}) {
+        const ShellMenuReport report = ApplyShellMenuEntries(kExecutable, on);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures[0].fileManager, fileManager);
+        QCOMPARE(report.failures[0].problem, EntryProblem::NotRegular);
+        QVERIFY(S_ISFIFO(Mode(at)));
+    }
+}
+
+void TestShellMenu::thunarFileKeptByteForByte_data()
+{
+    // The user's file as Thunar, an editor or a tool may have spelt it.
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("as Thunar writes it") << kUserUca;
+    QTest::newRow("declaration, comments and blank lines")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<!-- mine -->\n<!-- two -->\n<actions>\n"
+                      "<action><name>a</name><unique-id>1</unique-id></action>\n\n</actions>\n<!-- after -->\n");
+    QTest::newRow("entities and empty elements spelt both ways")
+        << QByteArray("<actions>\n<action>\n\t<name>&quot;q&quot; \"q\" &#x41; &apos;</name>\n\t<submenu></submenu>\n"
+                      "\t<range/>\n\t<patterns a='1' b=\"2\">*</patterns>\n\t<x><![CDATA[<y>&]]></x>\n</action>\n"
+                      "</actions>\n");
+    QTest::newRow("Windows line breaks") << QByteArray(
+        "<?xml version=\"1.0\"?>\r\n<actions>\r\n<action><name>a</name></action>\r\n</actions>\r\n");
+    QTest::newRow("one line, no final line break") << QByteArray("<actions><action><name>a</name></action></actions>");
+    QTest::newRow("indented") << QByteArray("<actions>\n  <action>\n    <name>a</name>\n  </action>\n  </actions>\n");
+    QTest::newRow("byte order mark") << QByteArray(
+        "\xEF\xBB\xBF<actions>\n<action><name>a</name></action>\n</actions>\n");
+    QTest::newRow("empty root") << QByteArray("<actions>\n</actions>\n");
+}
+
+// Only our action is added or taken out: every other byte stays, and
+// unticking gives the very file back.
+void TestShellMenu::thunarFileKeptByteForByte()
+{
+    QFETCH(QByteArray, document);
+    QVERIFY(WriteFile(Uca(), document));
 
     QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
-    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
-    for (const QString& entry : kDataEntries)
-        QVERIFY(!QFileInfo(Data(entry)).isSymLink());
-    QVERIFY(IsShellMenuRegistered(kExecutable));
+    const QByteArray ticked = ReadAll(Uca());
+    const auto actions = ThunarActionsOf(ticked);
+    QVERIFY(!actions.isEmpty());
+    QCOMPARE(actions.last().first, QStringLiteral("ashgrind-shred"));
+    // Ours is whole lines of its own: cut out, the rest is the user's file.
+    const qsizetype idAt = ticked.indexOf("<unique-id>ashgrind-shred</unique-id>");
+    qsizetype begin = ticked.lastIndexOf("<action>", idAt);
+    qsizetype end = ticked.indexOf("</action>", idAt) + 9;
+    QVERIFY(begin >= 0 && end > begin);
+    // With the line break after it, or before it where an end tag follows.
+    if (ticked.mid(end).startsWith("\n"))
+        ++end;
+    else
+        --begin;
+    QCOMPARE(ticked.left(begin) + ticked.mid(end), document);
 
-    for (const QString& entry : kDataEntries) {
-        QVERIFY(QFile::remove(Data(entry)));
-        QVERIFY(QFile::link(victim, Data(entry)));
-    }
-    QVERIFY(!IsShellMenuRegistered(kExecutable));
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QCOMPARE(ReadAll(Uca()), ticked);
     QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
-    for (const QString& entry : kDataEntries)
-        QVERIFY(!QFileInfo(Data(entry)).isSymLink() && !QFileInfo::exists(Data(entry)));
-    QCOMPARE(ReadAll(victim), QByteArray("keep me"));
+    QCOMPARE(ReadAll(Uca()), document);
+}
+
+void TestShellMenu::thunarCopyMadeByTickingGoesWithUnticking_data()
+{
+    QTest::addColumn<bool>("system"); // the system has actions of its own
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("kept"); // the file is still there after unticking
+    QTest::newRow("system's actions, unchanged") << true << "" << false;
+    QTest::newRow("no system actions, unchanged") << false << "" << false;
+    QTest::newRow("ticked twice, unchanged") << true << "tick" << false;
+    QTest::newRow("the user added an action") << true << "edit" << true;
+    QTest::newRow("the file was the user's before") << true << "users" << true;
+}
+
+// A Thunar file that ticking made (from the system's actions) is the
+// program's: unticking removes it again, unless the user has changed it.
+void TestShellMenu::thunarCopyMadeByTickingGoesWithUnticking()
+{
+    QFETCH(bool, system);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, kept);
+    if (system)
+        QVERIFY(WriteFile(m_systemConfig->path() + QStringLiteral("/Thunar/uca.xml"), kUserUca));
+    if (meanwhile == QLatin1String("users"))
+        QVERIFY(WriteFile(Uca(), kUserUca));
+
+    QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    if (meanwhile == QLatin1String("tick"))
+        QCOMPARE(SetShellMenuEntries(kExecutable, true), 1);
+    QByteArray expected =
+        system ? kUserUca : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n");
+    if (meanwhile == QLatin1String("edit")) {
+        QByteArray edited = ReadAll(Uca());
+        const QByteArray mine = "<action><name>mine</name><unique-id>2</unique-id></action>\n";
+        edited.insert(edited.lastIndexOf("</actions>"), mine);
+        QVERIFY(WriteFile(Uca(), edited));
+        expected.insert(expected.lastIndexOf("</actions>"), mine);
+    }
+    QCOMPARE(SetShellMenuEntries(kExecutable, false), 1);
+    QCOMPARE(QFileInfo::exists(Uca()), kept);
+    if (kept)
+        QCOMPARE(ReadAll(Uca()), expected);
+    QCOMPARE(ReadAll(m_systemConfig->path() + QStringLiteral("/Thunar/uca.xml")),
+             system ? kUserUca : QByteArray("<unreadable>"));
 }
 
 void TestShellMenu::unopenableEntryIsNotRegistered_data()

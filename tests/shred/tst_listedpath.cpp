@@ -84,7 +84,8 @@ void TestListedPath::canonicalRows_data()
     QTest::newRow("dir/") << QByteArray("d/") << QStringList{f, d};
     QTest::newRow("dir//") << QByteArray("d//") << QStringList{f, d};
     QTest::newRow("absolute dir/") << QByteArray("<root>/a/d/") << QStringList{f, d};
-    const QString ld = "ld|" + kFolder + "|<root>/a/";
+    // A link is no folder: its row shows its own size, in KB rounded up.
+    const QString ld = "ld|1|<root>/a/";
     QTest::newRow(".") << QByteArray(".") << QStringList{f, d, ld, "a|" + kFolder + "|<root>/"};
     QTest::newRow("./") << QByteArray("./") << QStringList{f, d, ld, "a|" + kFolder + "|<root>/"};
     QTest::newRow("d/.") << QByteArray("d/.") << QStringList{f, d};

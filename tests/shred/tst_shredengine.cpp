@@ -1,3 +1,4 @@
+#include "common/EngineFile.h"
 #include "common/RefusedSyscall.h"
 #include "common/StepRecorder.h"
 #include "platform/FileOps.h"
@@ -69,14 +70,6 @@ bool CreateFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAt(const QString& path, qint64 offset, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return QByteArray("unreadable");
-    return file.read(size);
 }
 
 QByteArray ReadAll(const QString& path)
@@ -352,9 +345,9 @@ void TestShredEngine::overwritesBeyondFourGiB()
             return;
         sizeBeforeTruncate = QFileInfo(link).size();
         for (qint64 mark : marks)
-            atMarks << ReadAt(link, mark, 1);
-        aroundFourGiB = ReadAt(link, kFourGiB - 2 * kBlock, 4 * kBlock);
-        tail = ReadAt(link, size - 2 * kBlock, 2 * kBlock);
+            atMarks << ReadThroughEngine(link, mark, 1);
+        aroundFourGiB = ReadThroughEngine(link, kFourGiB - 2 * kBlock, 4 * kBlock);
+        tail = ReadThroughEngine(link, size - 2 * kBlock, 2 * kBlock);
     };
     Recorder rec;
     QCOMPARE(Shred(file, rec.Hooks()), 1);
@@ -451,21 +444,26 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused_data()
 {
     QTest::addColumn<QString>("redirect");
     QTest::addColumn<int>("mode");
-    QTest::newRow("held for reading") << "3<" << 0644;
-    QTest::newRow("held for writing") << "3>>" << 0644;
-    QTest::newRow("held for reading, read-only file") << "3<" << 0444;
+    QTest::addColumn<bool>("othersFile");
+    QTest::newRow("held for reading") << "3<" << 0644 << false;
+    QTest::newRow("held for writing") << "3>>" << 0644 << false;
+    QTest::newRow("held for reading, read-only file") << "3<" << 0444 << false;
+    QTest::newRow("held for reading, another user's 0400 file") << "3<" << 0400 << true;
 }
 
 void TestShredEngine::fileHeldOpenElsewhereIsRefused()
 {
     QFETCH(QString, redirect);
     QFETCH(int, mode);
+    QFETCH(bool, othersFile);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("held");
     const QByteArray pattern = Pattern(4 * kBlock + 3);
     QVERIFY(CreateFile(file, pattern));
     QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    if (othersFile && chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
+        QSKIP("giving a file to another user needs root");
 
     QProcess holder;
     holder.start("sh", {"-c", QStringLiteral("exec %1\"$1\"; echo ready; exec sleep 60").arg(redirect), "sh", file});
@@ -478,11 +476,14 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused()
     QCOMPARE(holder.readAll(), QByteArray("ready\n"));
 
     Recorder rec;
-    QCOMPARE(Shred(file, rec.Hooks()), 0);
+    ShredOutcome outcome;
+    QCOMPARE(ShredPath(ResolveListedPath(QFile::encodeName(file)), rec.Hooks(), &outcome), 0);
 
+    // Refused before anything changed: content, length and mode.
+    QCOMPARE(outcome.kind, ShredOutcome::Kind::InUse);
     QVERIFY(Exists(file));
     QCOMPARE(ReadAll(file), pattern);
-    QCOMPARE(ModeOf(file), mode_t(mode | S_IWUSR)); // the write bit stays added
+    QCOMPARE(ModeOf(file), mode_t(mode));
     QCOMPARE(rec.events, kEndOfFile);
 
     // Once the other process lets go, the same file is shredded.
@@ -525,10 +526,10 @@ void TestShredEngine::folders()
     Recorder rec;
     QCOMPARE(Shred(folder, rec.Hooks()), expected);
 
-    // What stays, stays under its own name, with the owner's write bit added.
+    // What stays, stays under its own name and mode.
     QCOMPARE(EntriesOf(dir.path()), expected == 0 ? QStringList{"folder"} : QStringList());
     if (expected == 0)
-        QCOMPARE(ModeOf(folder), mode_t(mode | S_IWUSR));
+        QCOMPARE(ModeOf(folder), mode_t(mode));
     if (!content.isEmpty())
         QVERIFY(Exists(inside));
     QVERIFY(rec.events.isEmpty());
@@ -630,7 +631,7 @@ void TestShredEngine::stopBeforeBlock()
     rec.onProgress = [&](int) {
         const int index = rec.progress.size() - 1;
         if (index == endOfPreviousPass)
-            refilled = WriteAt(link, 0, pattern);
+            refilled = WriteThroughEngine(link, 0, pattern);
         if (index == trigger)
             requestStop();
     };

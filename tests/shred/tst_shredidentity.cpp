@@ -363,16 +363,18 @@ void TestShredIdentity::otherUsersFileIsLeftAlone()
         holder.waitForFinished();
     });
 
-    // Listed and shredded by another user: a folder row (in use), and a run
-    // that leaves it as it was.
+    // Listed and shredded by another user: a file row with its size, and a
+    // run that leaves it as it was, in use.
     const int code = RunAsOtherUser([&] {
         ShredList list;
         if (list.AddPathToList(file) != 1 || list.Count() != 1)
             return 20;
-        const bool inUseRow = list.Text(0, ShredList::SizeColumn) == ShredList::FolderMarker();
-        return ShredPath(list.Listed(0), {}) * 10 + (inUseRow ? 1 : 0);
+        const bool fileRow = list.Text(0, ShredList::SizeColumn) == QStringLiteral("41");
+        ShredOutcome outcome;
+        const int result = ShredPath(list.Listed(0), {}, &outcome);
+        return result * 10 + (fileRow ? 1 : 0) + (outcome.kind == ShredOutcome::Kind::InUse ? 2 : 0);
     });
-    QCOMPARE(code, 1);
+    QCOMPARE(code, 3);
     QCOMPARE(ReadAll(file), content);
 }
 
@@ -450,8 +452,10 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     ShredList list;
     QCOMPARE(list.AddPathToList(comm), 1);
     QCOMPARE(list.Count(), 1);
-    QCOMPARE(list.Text(0, ShredList::SizeColumn), ShredList::FolderMarker()); // never opened while listing
-    QCOMPARE(ShredPath(list.Listed(0), {}), 0);
+    QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("0")); // its size as statx says, never opened
+    ShredOutcome outcome;
+    QCOMPARE(ShredPath(list.Listed(0), {}, &outcome), 0);
+    QCOMPARE(outcome.kind, ShredOutcome::Kind::KernelFileSystem);
     QCOMPARE(ReadAll(comm), name);
 
     // A message queue on a private mqueue mount: a regular file on a kernel

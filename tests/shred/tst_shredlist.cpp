@@ -1,5 +1,6 @@
 #include "shred/ShredList.h"
 
+#include "common/AsOtherUser.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractItemModelTester>
@@ -81,7 +82,8 @@ private slots:
     void duplicates();
     void caseSensitiveDuplicates();
     void rowLimit();
-    void fileInUseBecomesFolderRow();
+    void fileHeldOpenOrUnreadableKeepsItsSize_data();
+    void fileHeldOpenOrUnreadableKeepsItsSize();
     void linkToFolderIsNotEntered();
     void fifoInWalk();
     void relativePathIsAnchoredAtCurrentFolder();
@@ -93,6 +95,7 @@ private slots:
     void headers();
     void clearEmptiesIndex();
     void modelContract();
+    void homesAndMountFoldersAreGuarded();
 
 private:
     QTemporaryDir* m_tmp = nullptr;
@@ -279,14 +282,39 @@ void TestShredList::rowLimit()
     QCOMPARE(list.Count(), ShredList::kRowLimit + 1);
 }
 
-void TestShredList::fileInUseBecomesFolderRow()
+void TestShredList::fileHeldOpenOrUnreadableKeepsItsSize_data()
 {
+    QTest::addColumn<bool>("heldOpen");
+    QTest::newRow("held open by another process") << true;
+    QTest::newRow("unreadable for the user listing it") << false;
+}
+
+void TestShredList::fileHeldOpenOrUnreadableKeepsItsSize()
+{
+    // A file is a file row with its size, whether or not it can be opened
+    // now: the engine decides at shred time, and says why.
+    QFETCH(bool, heldOpen);
     const QString d = m_root + "/d";
     QVERIFY(MakeDir(N(d)));
     const QString held = d + "/held.txt";
-    QVERIFY(!WriteFile(held, Pattern(100)).isEmpty());
+    QVERIFY(!WriteFile(held, Pattern(3000)).isEmpty());
     QVERIFY(!WriteFile(d + "/free.txt", Pattern(100)).isEmpty());
+    const QStringList expected = {"held.txt|3|" + d + "/", "free.txt|1|" + d + "/",
+                                  "d|" + kFolder + "|" + m_root + "/"};
 
+    if (!heldOpen) {
+        QVERIFY(::chmod(N(held).constData(), 0) == 0);
+        QVERIFY(::chmod(N(m_root).constData(), 0755) == 0);
+        const int code = RunAsOtherUser([&] {
+            ShredList list;
+            if (list.AddPathToList(N(d)) != 1)
+                return 10;
+            const QStringList rows = Rows(list);
+            return QSet<QString>(rows.begin(), rows.end()) == QSet<QString>(expected.begin(), expected.end()) ? 0 : 11;
+        });
+        QCOMPARE(code, 0);
+        return;
+    }
     QProcess holder;
     holder.start("sh", {"-c", "exec 3<\"$1\"; exec sleep 30", "sh", held});
     QVERIFY(holder.waitForStarted());
@@ -298,10 +326,8 @@ void TestShredList::fileInUseBecomesFolderRow()
     holder.waitForFinished();
 
     const QStringList rows = Rows(list);
-    QCOMPARE(rows.size(), 3);
-    QVERIFY(rows.contains("held.txt|" + kFolder + "|" + d + "/"));
-    QVERIFY(rows.contains("free.txt|1|" + d + "/"));
-    QCOMPARE(rows.last(), "d|" + kFolder + "|" + m_root + "/");
+    QCOMPARE(QSet<QString>(rows.begin(), rows.end()), QSet<QString>(expected.begin(), expected.end()));
+    QCOMPARE(rows.last(), expected.last());
 }
 
 void TestShredList::linkToFolderIsNotEntered()
@@ -315,12 +341,13 @@ void TestShredList::linkToFolderIsNotEntered()
 
     ShredList list;
     QCOMPARE(list.AddPathToList(N(d)), 1);
-    QCOMPARE(Rows(list), QStringList({"link|" + kFolder + "|" + d + "/", "d|" + kFolder + "|" + m_root + "/"}));
+    // A link is no folder: its row shows the link's own size.
+    QCOMPARE(Rows(list), QStringList({"link|1|" + d + "/", "d|" + kFolder + "|" + m_root + "/"}));
 
     // The link handed over directly is not walked either.
     ShredList direct;
     QCOMPARE(direct.AddPathToList(N(d + "/link")), 1);
-    QCOMPARE(Rows(direct), QStringList({"link|" + kFolder + "|" + d + "/"}));
+    QCOMPARE(Rows(direct), QStringList({"link|1|" + d + "/"}));
 }
 
 void TestShredList::fifoInWalk()
@@ -334,7 +361,7 @@ void TestShredList::fifoInWalk()
     QCOMPARE(list.AddPathToList(N(d)), 1);
     const QStringList rows = Rows(list);
     QCOMPARE(rows.size(), 3);
-    QVERIFY(rows.contains("pipe|" + kFolder + "|" + d + "/"));
+    QVERIFY(rows.contains("pipe|0|" + d + "/"));
     QVERIFY(rows.contains("f.txt|1|" + d + "/"));
     QCOMPARE(rows.last(), "d|" + kFolder + "|" + m_root + "/");
 }
@@ -495,6 +522,31 @@ void TestShredList::modelContract()
     list.SetImages(QStringLiteral("p"), QStringLiteral("s"));
     list.Clear();
     QCOMPARE(list.AddPathToList(N(d + "/a.txt")), 1);
+}
+
+void TestShredList::homesAndMountFoldersAreGuarded()
+{
+    // Only looked up, never walked: the refusal comes before any listing.
+    QList<QByteArray> places = {"/home", "/media", "/mnt", "/lost+found"};
+    for (const QByteArray& home : GuardedPlaces::HomeFolders())
+        if (home != "/")
+            places << home;
+    ShredList list;
+    QList<QByteArray> refused;
+    list.SetRefusedHook([&](const QByteArray& path) { refused << path; });
+    int checked = 0;
+    for (const QByteArray& place : places) {
+        if (!QFileInfo::exists(QFile::decodeName(place)))
+            continue;
+        ++checked;
+        QVERIFY2(!list.Admits(ResolveListedPath(place)), place.constData());
+    }
+    QVERIFY(checked > 0);
+    QCOMPARE(refused.size(), checked);
+    QCOMPARE(list.Count(), 0);
+    // What lies inside them stays allowed, and so does a folder of the same
+    // name elsewhere.
+    QVERIFY(list.Admits(ResolveListedPath(N(m_root + "/home"))));
 }
 
 QTEST_GUILESS_MAIN(TestShredList)

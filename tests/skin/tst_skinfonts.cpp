@@ -310,36 +310,69 @@ void TestSkinFonts::captionsFitTheHeader_data()
 {
     QTest::addColumn<qreal>("dpr");
     QTest::newRow("100 %") << qreal(1);
+    QTest::newRow("125 %") << qreal(1.25);
+    QTest::newRow("150 %") << qreal(1.5);
     QTest::newRow("200 %") << qreal(2);
 }
 
-// With the header three times its height nothing it draws is clipped: every
-// caption stays on the 12-px pieces, above the fill, and so fits whole in the
-// header at its own height.
+// Every caption's ink lies between the pieces' top and bottom outlines, on
+// none of the outline's rows (as the scaled pieces draw them: darker than the
+// face's darkest grey) and not below the pieces. The header is three times
+// its height, so nothing it draws is clipped.
 void TestSkinFonts::captionsFitTheHeader()
 {
     QFETCH(qreal, dpr);
     ListFixture f;
     QHeaderView* header = f.list->header();
-    const QFontMetrics metrics(CSkinHeaderCtrl::CaptionFont());
-    QCOMPARE(metrics.ascent() + metrics.descent(), kCellHeight);
     const int height = header->height();
     QVERIFY2(height > kPieceHeight, qPrintable(QString::number(height)));
-
     header->setMinimumHeight(3 * height);
     f.Settle();
     QCOMPARE(header->height(), 3 * height);
+
     const QImage blank = f.Header({QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")}, dpr);
+    // The outline rows in the first column's middle, down the pieces.
+    const int column = qRound(60 * dpr);
+    QList<int> outline;
+    for (int y = 0; y < qCeil(kPieceHeight * dpr); ++y)
+        if (qGray(blank.pixel(column, y)) < 200)
+            outline << y;
+    QVERIFY2(outline.size() >= 2 && outline.first() == 0, qPrintable(QString::number(outline.size())));
+    int topOutline = outline.first();
+    while (outline.contains(topOutline + 1))
+        ++topOutline;
+    const int bottomOutline = outline.last() > topOutline
+                                  ? *std::find_if(outline.begin(), outline.end(), [&](int y) { return y > topOutline; })
+                                  : -1;
+    QVERIFY2(bottomOutline > topOutline + 1,
+             qPrintable(QStringLiteral("outline rows %1..%2").arg(topOutline).arg(bottomOutline)));
+
     for (const QStringList& captions : {kCaptions, kLatinCaptions}) {
         const QImage drawn = f.Header(captions, dpr);
+        int highest = -1;
         int lowest = -1;
+        int onOutline = 0; // caption pixels on the outline's rows or below them
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
-                if (drawn.pixel(x, y) != blank.pixel(x, y))
+                if (drawn.pixel(x, y) != blank.pixel(x, y)) {
+                    if (highest < 0)
+                        highest = y;
                     lowest = y;
+                    onOutline += y <= topOutline || y >= bottomOutline;
+                }
+        qInfo("%s at %.0f %%, %d-px font: ink on rows %d..%d, outline rows up to %d and from %d, %d caption pixels "
+              "there",
+              qPrintable(captions.join(QLatin1Char(','))), dpr * 100,
+              f.list->SkinHeader()->CaptionLine(dpr).font.pixelSize(), highest, lowest, topOutline, bottomOutline,
+              onOutline);
         QVERIFY2(lowest >= 0, qPrintable(captions.join(QLatin1Char(','))));
-        QVERIFY2(lowest < kPieceHeight * dpr,
-                 qPrintable(QStringLiteral("%1: ink down to row %2").arg(captions.join(QLatin1Char(','))).arg(lowest)));
+        QVERIFY2(highest > topOutline && lowest < bottomOutline,
+                 qPrintable(QStringLiteral("%1: ink on rows %2..%3, the outline on rows ..%4 and %5..")
+                                .arg(captions.join(QLatin1Char(',')))
+                                .arg(highest)
+                                .arg(lowest)
+                                .arg(topOutline)
+                                .arg(bottomOutline)));
     }
 }
 

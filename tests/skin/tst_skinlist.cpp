@@ -100,6 +100,20 @@ struct ListFixture
         }
     }
 
+    // An edit beside the list, in the active window, with the focus; null
+    // when the window does not become active.
+    QLineEdit* FocusElsewhere()
+    {
+        auto* edit = new QLineEdit(&parent);
+        edit->setGeometry(300, 20, 100, 20);
+        edit->show();
+        parent.activateWindow();
+        if (!QTest::qWaitForWindowActive(&parent))
+            return nullptr;
+        edit->setFocus(Qt::MouseFocusReason);
+        return QTest::qWaitFor([edit] { return edit->hasFocus(); }) ? edit : nullptr;
+    }
+
     // Lets the list lay out its rows and repaint, which syncs both thumbs.
     void Settle()
     {
@@ -234,6 +248,8 @@ private slots:
     void selectedRowColours_data();
     void selectedRowColours();
     void emptyBodyInSkinFill();
+    void focusShowsWhereKeysAct_data();
+    void focusShowsWhereKeysAct();
     void headerLeftEndFollowsFirstColumn();
     void narrowColumnCaptionElided_data();
     void narrowColumnCaptionElided();
@@ -624,8 +640,10 @@ void TestSkinList::selectedRowColours_data()
 
 // Selected rows: light grey text on flat slate blue whatever has the focus,
 // the current row too, with their row images untinted; other rows in the
-// dialog's text colour on the body fill, without a focus frame; the selection
-// survives.
+// dialog's text colour on the body fill. While the list has the focus the
+// current row alone carries the skin's dotted frame (in the selected text's
+// colour on a selected row), the colours inside it as flat as elsewhere; the
+// selection survives.
 void TestSkinList::selectedRowColours()
 {
     QFETCH(QString, focus);
@@ -636,13 +654,8 @@ void TestSkinList::selectedRowColours()
     const QImage image = Piece(IDB_ROW_PENDING);
     for (int row = 0; row < f.model.rowCount(); ++row)
         f.model.setData(f.model.index(row, 0), QPixmap::fromImage(image), Qt::DecorationRole);
-    auto* edit = new QLineEdit(&f.parent);
-    edit->setGeometry(300, 20, 100, 20);
-    edit->show();
-    f.parent.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.parent));
-    edit->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(edit->hasFocus());
+    QLineEdit* edit = f.FocusElsewhere();
+    QVERIFY(edit);
 
     // Rows 2 and 3 selected, 3 the current row; rows 5 and 6 not selected.
     QItemSelectionModel* selection = f.list->selectionModel();
@@ -700,7 +713,27 @@ void TestSkinList::selectedRowColours()
             for (int x = box.left(); x <= box.right(); ++x)
                 QCOMPARE(QColor(body.pixel(x, y)), QColor(body.pixel(x, y + dy)));
     };
-    auto checkSelected = [&](int r) {
+    const bool listFocused = focus == QLatin1String("list");
+    const QColor marker(36, 56, 96);
+    // A row's top and bottom edges: its flat colour, or with `dots` the
+    // frame's every other pixel in that colour.
+    auto checkEdges = [&](const QRect& area, const QColor& fill, const QColor& dots) {
+        for (const int y : {area.top(), area.bottom()}) {
+            int dotted = 0;
+            for (int x = 0; x < body.width(); ++x) {
+                const QColor pixel(body.pixel(x, y));
+                dotted += dots.isValid() && pixel == dots;
+                QVERIFY2(pixel == fill || (dots.isValid() && pixel == dots),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+            }
+            if (dots.isValid())
+                QVERIFY2(dotted >= body.width() / 3, qPrintable(QStringLiteral("%1 dots at y %2").arg(dotted).arg(y)));
+        }
+        // Inside the frame, flat from the top edge to the bottom edge.
+        for (int y = area.top() + 1; y < area.bottom(); ++y)
+            QCOMPARE(QColor(body.pixel(body.width() - 2, y)), fill);
+    };
+    auto checkSelected = [&](int r, bool current) {
         const QRect area = row(r);
         const int all = area.width() * area.height();
         const int back = CountColour(body, area, f.list->SelectedBackColor());
@@ -708,39 +741,30 @@ void TestSkinList::selectedRowColours()
         // Check box and image apart, every pixel is the selection's background or text.
         QVERIFY2(back > all * 7 / 10, qPrintable(QStringLiteral("row %1: %2 of %3").arg(r).arg(back).arg(all)));
         QVERIFY(text > 10);
-        // Flat from the top edge to the bottom edge: no focus frame, no gradient.
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            QCOMPARE(QColor(body.pixel(body.width() - 2, y)), f.list->SelectedBackColor());
-        for (int x = 0; x < body.width(); ++x) {
-            QCOMPARE(QColor(body.pixel(x, area.top())), f.list->SelectedBackColor());
-            QCOMPARE(QColor(body.pixel(x, area.bottom())), f.list->SelectedBackColor());
-        }
+        checkEdges(area, f.list->SelectedBackColor(), current && listFocused ? f.list->SelectedTextColor() : QColor());
         QCOMPARE(CountColour(body, area, kTextColour), 0);
         QVERIFY2(imageDrawn(r), qPrintable(QStringLiteral("row %1's image").arg(r)));
     };
-    auto checkPlain = [&](int r) {
+    auto checkPlain = [&](int r, bool current) {
         const QRect plain = row(r);
-        for (int y = plain.top(); y <= plain.bottom(); ++y)
-            QCOMPARE(QColor(body.pixel(body.width() - 2, y)), CSkinListCtrl::BodyColor());
-        for (int x = 0; x < body.width(); ++x) {
-            QCOMPARE(QColor(body.pixel(x, plain.top())), CSkinListCtrl::BodyColor());
-            QCOMPARE(QColor(body.pixel(x, plain.bottom())), CSkinListCtrl::BodyColor());
-        }
+        checkEdges(plain, CSkinListCtrl::BodyColor(), current && listFocused ? marker : QColor());
         QVERIFY(CountColour(body, plain, kTextColour) > 10);
         QCOMPARE(CountColour(body, plain, f.list->SelectedBackColor()), 0);
         QVERIFY(imageDrawn(r));
     };
-    checkSelected(2);
-    checkSelected(3);
-    checkPlain(5);
+    checkSelected(2, false);
+    checkSelected(3, true);
+    checkPlain(5, false);
     checkBoxAsPlain(2, 5);
     checkBoxAsPlain(3, 5);
 
-    // The current row unselected, as the first row is at start: plain, no frame.
+    // The current row unselected, as the first row is at start: framed only
+    // while the list has the focus.
     selection->setCurrentIndex(f.model.index(6, 0), QItemSelectionModel::NoUpdate);
     f.Settle();
     body = Grab(f.list->viewport());
-    checkPlain(6);
+    checkPlain(6, true);
+    checkSelected(3, false);
 
     // Painting leaves the selection as it was.
     QVERIFY(selection->isRowSelected(2, QModelIndex()));
@@ -751,6 +775,8 @@ void TestSkinList::selectedRowColours()
 void TestSkinList::emptyBodyInSkinFill()
 {
     ListFixture f(0);
+    f.list->clearFocus();
+    f.Settle();
     const QImage body = Grab(f.list->viewport());
     QCOMPARE(CountColour(body, body.rect(), CSkinListCtrl::BodyColor()), body.width() * body.height());
 
@@ -764,6 +790,62 @@ void TestSkinList::emptyBodyInSkinFill()
         for (int x = 0; x < header.width(); ++x)
             ink += qGray(header.pixel(x, y)) < 40;
     QVERIFY(ink > 20);
+}
+
+void TestSkinList::focusShowsWhereKeysAct_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("rows, tabbed into") << 20 << true;
+    QTest::newRow("rows, focus elsewhere") << 20 << false;
+    QTest::newRow("empty, tabbed into") << 0 << true;
+    QTest::newRow("empty, focus elsewhere") << 0 << false;
+}
+
+// Tabbed into, the list shows the skin's dotted frame where the keys act: on
+// the current row (the one Space toggles), or around the body when there is
+// none. Without the focus it shows none.
+void TestSkinList::focusShowsWhereKeysAct()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, focused);
+    ListFixture f(rows);
+    QLineEdit* edit = f.FocusElsewhere();
+    QVERIFY(edit);
+    if (focused) {
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(f.list->hasFocus());
+    }
+    f.Settle();
+
+    const QColor marker(36, 56, 96);
+    const auto markerIn = [&](const QImage& image, const QRect& area) { return CountColour(image, area, marker); };
+    const QImage body = Grab(f.list->viewport());
+    const int all = markerIn(body, body.rect());
+    if (!focused) {
+        QCOMPARE(all, 0);
+        return;
+    }
+    if (rows == 0) {
+        // Around the body: along its four edges and nowhere inside.
+        QVERIFY(markerIn(body, QRect(0, 0, body.width(), 1)) >= body.width() / 3);
+        QVERIFY(markerIn(body, QRect(0, body.height() - 1, body.width(), 1)) >= body.width() / 3);
+        QVERIFY(markerIn(body, QRect(0, 0, 1, body.height())) >= body.height() / 3);
+        QVERIFY(markerIn(body, QRect(body.width() - 1, 0, 1, body.height())) >= body.height() / 3);
+        QCOMPARE(markerIn(body, body.rect().adjusted(1, 1, -1, -1)), 0);
+        return;
+    }
+    const QModelIndex current = f.list->currentIndex();
+    QVERIFY(current.isValid());
+    const QRect cell = f.list->visualRect(current);
+    const QRect row(0, cell.top(), body.width(), cell.height());
+    QCOMPARE(markerIn(body, row), all);
+    QVERIFY(markerIn(body, QRect(0, row.top(), body.width(), 1)) >= body.width() / 3);
+
+    // Space acts on the framed row.
+    const Qt::CheckState before = f.model.item(current.row(), 0)->checkState();
+    QTest::keyClick(f.list, Qt::Key_Space);
+    QVERIFY(f.model.item(current.row(), 0)->checkState() != before);
 }
 
 // The left end piece goes to whichever column is leftmost; the others get a
@@ -827,24 +909,26 @@ void TestSkinList::headerLeftEndFollowsFirstColumn()
 void TestSkinList::narrowColumnCaptionElided_data()
 {
     QTest::addColumn<int>("section");
-    QTest::addColumn<int>("width");
-    QTest::newRow("size column, 40 px") << 1 << 40;
-    QTest::newRow("name column, 30 px") << 0 << 30;
-    QTest::newRow("directory column, 60 px") << 2 << 60;
+    QTest::addColumn<int>("percent"); // of the width the caption needs
+    QTest::newRow("size column, 60 %") << 1 << 60;
+    QTest::newRow("name column, 50 %") << 0 << 50;
+    QTest::newRow("directory column, 70 %") << 2 << 70;
 }
 
 // A caption too wide for its column is drawn exactly as its elided form.
 void TestSkinList::narrowColumnCaptionElided()
 {
     QFETCH(int, section);
-    QFETCH(int, width);
+    QFETCH(int, percent);
     ListFixture f(3);
     QHeaderView* header = f.list->header();
+    const QFont font = f.list->SkinHeader()->CaptionLine(1.0).font;
+    const QString caption = kCaptions[section];
+    const int width =
+        std::max(header->minimumSectionSize(), QFontMetrics(font).horizontalAdvance(caption) * percent / 100);
     header->resizeSection(section, width);
     QCOMPARE(header->sectionSize(section), width);
 
-    const QFont font = CSkinHeaderCtrl::CaptionFont();
-    const QString caption = kCaptions[section];
     const QString elided = QFontMetrics(font).elidedText(caption, Qt::ElideRight, width);
     QVERIFY2(elided != caption && elided.endsWith(QChar(0x2026)), qPrintable(elided));
     f.Settle();

@@ -6,6 +6,7 @@
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
+#include "common/Contrast.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractSpinBox>
@@ -66,22 +67,6 @@ QPalette HighContrast()
 {
     return Desktop(QColor(0, 0, 0), QColor(255, 255, 255), QColor(0, 0, 0), QColor(255, 255, 0), QColor(0, 0, 0),
                    QColor(0, 255, 0));
-}
-
-// sRGB relative luminance and the contrast ratio of two colours (1 to 21).
-double Luminance(QRgb c)
-{
-    const auto linear = [](int channel) {
-        const double v = channel / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The colour most pixels of rect have (the background the text sits on) and

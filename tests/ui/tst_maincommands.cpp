@@ -34,6 +34,8 @@ private slots:
     void addFolderAlreadyListedShowsNothing();
     void addFolderAddsItsRowLast();
     void addFolderAtTheRowLimitWarns();
+    void rowLimitIsSaidForStartPathAndHandOff_data();
+    void rowLimitIsSaidForStartPathAndHandOff();
     void dropAddsLocalItemsInOrder();
     void dropIgnoresNonLocalUrls_data();
     void dropIgnoresNonLocalUrls();
@@ -157,6 +159,51 @@ void TestMainCommands::addFolderAtTheRowLimitWarns()
     QCOMPARE(dlg.List().Count(), 500);
     QVERIFY(!dlg.IsPathInList(QFile::encodeName(folder)));
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 500"));
+}
+
+void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff_data()
+{
+    // How the folder arrives, and whether the row limit is said. A drop stops
+    // silently, as it always has.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("start path") << "start" << 1;
+    QTest::newRow("hand-off") << "hand-off" << 1;
+    QTest::newRow("hand-off of two folders at once: one box") << "hand-off twice" << 1;
+    QTest::newRow("drop") << "drop" << 0;
+}
+
+void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff()
+{
+    QFETCH(QString, source);
+    QFETCH(int, boxes);
+    const QString folder = m_dir.filePath("limit-" + source);
+    for (int i = 0; i < 510; ++i)
+        WriteFile(folder + QStringLiteral("/f%1").arg(i), "x");
+    const QString second = WriteFile(m_dir.filePath("limit-more-" + source + "/g"), "y");
+    CAshgrindDlg dlg;
+    const int before = MessageBox::LastShown().count;
+    if (source == "start")
+        dlg.SetStartPath(QFile::encodeName(folder));
+    dlg.show();
+    if (source.startsWith("hand-off")) {
+        QCOMPARE(dlg.OnAddShredPath(QFile::encodeName(folder)), 0);
+        if (source == "hand-off twice")
+            QCOMPARE(dlg.OnAddShredPath(QFile::encodeName(QFileInfo(second).path())), 0);
+        // Answered at once: the box waits until the hand-off is done.
+        QCOMPARE(MessageBox::LastShown().count, before);
+    } else if (source == "drop") {
+        dlg.OnDropFiles({QUrl::fromLocalFile(folder)});
+    }
+    // A start path's box waits until the window is on the screen.
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(MessageBox::LastShown().count, before + boxes);
+    QCOMPARE(dlg.List().Count(), 500);
+    if (boxes > 0) {
+        QCOMPARE(MessageBox::LastShown().text, kTooMany);
+        QCOMPARE(MessageBox::LastShown().caption, kNotice);
+        QCOMPARE(MessageBox::LastShown().icon, MessageBox::Warning);
+    }
 }
 
 void TestMainCommands::dropAddsLocalItemsInOrder()

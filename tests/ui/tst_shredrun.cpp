@@ -9,8 +9,10 @@
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -46,7 +48,8 @@ QString UnreachableBox(int copyOnWrite, int remote)
         text +=
             QStringLiteral("\n\n%1 个位于网络或 FUSE 文件系统（nfs、cifs/smb、fuse）上，数据实际写到哪里由对方决定，"
                            "本程序无从得知。")
-                .arg(remote);
+                .arg(remote) +
+            QStringLiteral("其他程序（包括其他计算机上的程序）是否正在使用这些文件，本程序也无法察觉。");
     return text + QStringLiteral("\n\n继续将删除这些文件，但不能保证它们原有的内容无法恢复。确定要继续吗？");
 }
 
@@ -61,10 +64,16 @@ quint64 DeviceOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
 }
 
-QString Summary(int total, int shredded)
+// The summary's sentence, then one line per reason with its count.
+QString Summary(int total, int shredded, const QStringList& reasons = {})
 {
-    return QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.").arg(total).arg(shredded);
+    QString text = QStringLiteral("待粉碎文件总数:%1,成功粉碎文件个数:%2.").arg(total).arg(shredded);
+    for (const QString& reason : reasons)
+        text += QLatin1Char('\n') + reason;
+    return text;
 }
+
+const QString kGone = QStringLiteral("文件已不存在");
 
 // Runs action once, from inside the run's event pumping, at the first turn
 // after the status line names the given file: the same moment on any disk.
@@ -105,6 +114,12 @@ private slots:
     void unreachableFilesAreNamedFirst_data();
     void unreachableFilesAreNamedFirst();
     void filesOnBtrfsAreNamedFirst();
+    void everyRowSaysWhatBecameOfIt();
+    void shreddedRowNeverReachesANewFile();
+    void otherNamesAreAskedAbout_data();
+    void otherNamesAreAskedAbout();
+    void keysAfterTheConfirmationNeverChangeChecks_data();
+    void keysAfterTheConfirmationNeverChangeChecks();
 
 private:
     QStringList MakeFiles(const QString& folder, int count, qint64 size);
@@ -248,7 +263,8 @@ void TestShredRun::shreddedCheckedRowIsHandedAgain()
     dlg.List().SetImage(0, ShredList::ImageShredded);
     QVERIFY(QFile::remove(files[0]));
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1, {kGone + QStringLiteral("：1 个")}));
+    QCOMPARE(dlg.List().Note(0), kGone);
     QVERIFY(!QFileInfo::exists(files[1]));
 }
 
@@ -275,7 +291,7 @@ void TestShredRun::failedFileLeavesItAndGoesOn()
     dlg.AddPathToList(QFile::encodeName(after));
     QCOMPARE(dlg.List().Text(0, ShredList::SizeColumn), QStringLiteral("4096"));
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1));
+    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1, {QStringLiteral("磁盘空间不足：1 个")}));
     QVERIFY(QFileInfo::exists(sparse));
     QVERIFY(!QFileInfo::exists(after));
     QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImagePending));
@@ -291,7 +307,7 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     m_stopAnswer = MessageBox::IDYES;
     WhenShredding(dlg, "f3", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(5, 2));
+    QCOMPARE(MessageBox::LastShown().text, Summary(5, 2, {QStringLiteral("已停止：1 个")}));
     QVERIFY(!QFileInfo::exists(files[0]));
     QVERIFY(!QFileInfo::exists(files[1]));
     QVERIFY(QFileInfo::exists(files[2])); // given up part way, kept
@@ -308,7 +324,8 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     // The next start clears the stop and shreds the rest.
     dlg.SetPumpHook({});
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(5, 3));
+    // The two rows shredded before are visited again and fail as gone.
+    QCOMPARE(MessageBox::LastShown().text, Summary(5, 3, {kGone + QStringLiteral("：2 个")}));
     QVERIFY(!dlg.StopRequested());
     for (const QString& file : files)
         QVERIFY(!QFileInfo::exists(file));
@@ -490,8 +507,9 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     for (const MessageBox::Shown& shown : m_shown)
         texts << shown.text;
     const int shredded = 4; // f1, f2, the empty folder, far.txt
+    const QString summary = Summary(rows, shredded, {kGone + QStringLiteral("：1 个")});
     if (!copyOnWrite && !remote) {
-        QCOMPARE(texts, QStringList({kConfirmShred, Summary(rows, shredded)}));
+        QCOMPARE(texts, QStringList({kConfirmShred, summary}));
         return;
     }
     // far.txt lies in the temporary folder itself when nothing is mounted there.
@@ -500,7 +518,7 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     QCOMPARE(m_shown.value(1).icon, MessageBox::Question);
     QCOMPARE(m_shown.value(1).buttons, MessageBox::YesNo);
     if (answer == MessageBox::IDYES) {
-        QCOMPARE(texts, QStringList({kConfirmShred, box, Summary(rows, shredded)}));
+        QCOMPARE(texts, QStringList({kConfirmShred, box, summary}));
         QVERIFY(!QFileInfo::exists(files[0]));
         QVERIFY(!QFileInfo::exists(far));
         return;
@@ -543,6 +561,190 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
     QVERIFY(!QFileInfo::exists(onBtrfs));
     QVERIFY(!QFileInfo::exists(here));
+}
+
+void TestShredRun::everyRowSaysWhatBecameOfIt()
+{
+    // Rows that go, a file held open, a file removed since it was listed, a
+    // folder that keeps a file: each row's tooltip says it, and the summary
+    // counts each reason below its sentence.
+    PassCount = 1;
+    const QStringList files = MakeFiles("reasons", 3, 30000);
+    const QString folder = m_dir->filePath("reasons/kept");
+    WriteFile(folder + "/inside.txt", Pattern(10));
+    CAshgrindDlg dlg;
+    dlg.show();
+    for (const QString& file : files)
+        dlg.AddPathToList(QFile::encodeName(file));
+    dlg.AddPathToList(QFile::encodeName(folder));
+    QCOMPARE(dlg.List().Count(), 5); // f1, f2, f3, inside.txt, kept
+    dlg.List().SetChecked(3, false);
+    QVERIFY(QFile::remove(files[2]));
+    QProcess holder;
+    holder.start("sh", {"-c", "exec 3<\"$1\"; echo ready; exec sleep 60", "sh", files[1]});
+    QVERIFY(holder.waitForStarted());
+    const auto stopHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QVERIFY(holder.waitForReadyRead(10000));
+
+    dlg.OnStartShred();
+
+    const QString inUse = QStringLiteral("正被其他程序使用，未作任何改动");
+    const QString notEmpty = QStringLiteral("目录不为空");
+    QCOMPARE(MessageBox::LastShown().text, Summary(5, 1,
+                                                   {inUse + QStringLiteral("：1 个"), kGone + QStringLiteral("：1 个"),
+                                                    notEmpty + QStringLiteral("：1 个")}));
+    const QStringList notes = {QStringLiteral("已粉碎"), inUse, kGone, QString(), notEmpty};
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(dlg.List().Note(row), notes[row]);
+        const QModelIndex size = dlg.List().index(row, ShredList::SizeColumn);
+        QCOMPARE(dlg.List().data(size, Qt::ToolTipRole).toString(), notes[row]);
+    }
+    // The held file is untouched and still shows its size.
+    QCOMPARE(ReadFile(files[1]), Pattern(30000, 'c'));
+    QCOMPARE(dlg.List().Text(1, ShredList::SizeColumn), QStringLiteral("30"));
+}
+
+void TestShredRun::shreddedRowNeverReachesANewFile()
+{
+    // The row of a shredded file stays and is handed on again by the next
+    // run; meanwhile a new file took the name and the freed inode number.
+    LoopImage image;
+    QString why;
+    if (!image.Make(m_dir->path(), QStringLiteral("ext4"), 64, {QStringLiteral("-q"), QStringLiteral("-F")}, &why))
+        QSKIP(qPrintable(why));
+    PassCount = 1;
+    const QString file = WriteFile(image.MountPoint() + QStringLiteral("/letter.txt"), Pattern(30000));
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    const ino_t inode = st.st_ino;
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.AddPathToList(native);
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(1, 1));
+    QVERIFY(!QFileInfo::exists(file));
+
+    ::sync();
+    const QByteArray saved = Pattern(20000, 'n');
+    QVERIFY(MakeFile(native, saved));
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_ino, inode);
+
+    dlg.List().SetImage(0, ShredList::ImagePending); // so the run is not skipped for nothing pending
+    dlg.OnStartShred();
+    QCOMPARE(MessageBox::LastShown().text, Summary(1, 0, {kGone + QStringLiteral("：1 个")}));
+    QCOMPARE(ReadFile(file), saved);
+}
+
+void TestShredRun::otherNamesAreAskedAbout_data()
+{
+    // Where the file's second name is, and what is answered.
+    QTest::addColumn<bool>("secondNameListed");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("outside the list, No") << false << int(MessageBox::IDNO);
+    QTest::newRow("outside the list, Yes") << false << int(MessageBox::IDYES);
+    QTest::newRow("both names listed: not asked") << true << int(MessageBox::IDNO);
+}
+
+void TestShredRun::otherNamesAreAskedAbout()
+{
+    QFETCH(bool, secondNameListed);
+    QFETCH(int, answer);
+    PassCount = 1;
+    const QStringList files = MakeFiles("names", 2, 20000);
+    const QString other = m_dir->filePath("names-elsewhere");
+    QCOMPARE(::link(QFile::encodeName(files[0]).constData(), QFile::encodeName(other).constData()), 0);
+    const QString otherNames = QStringLiteral(
+        "选中的文件中有 1 个文件还有其他名称（硬链接），它们的内容也会被清除：粉碎会把这些文件的数据清零，"
+        "通过列表之外的名称只能看到清零后的空文件，这些名称本身不会被删除。\n\n确定要继续吗？");
+    int asked = 0;
+    MessageBox::SetAnswerer([&](const MessageBox::Shown& shown) {
+        m_shown << shown;
+        if (shown.text == otherNames) {
+            ++asked;
+            return answer;
+        }
+        return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDYES) : int(MessageBox::IDOK);
+    });
+    const auto restore = qScopeGuard([this] { initTestCase(); });
+
+    CAshgrindDlg dlg;
+    dlg.show();
+    for (const QString& file : files)
+        dlg.AddPathToList(QFile::encodeName(file));
+    if (secondNameListed)
+        dlg.AddPathToList(QFile::encodeName(other));
+    dlg.OnStartShred();
+
+    QCOMPARE(asked, secondNameListed ? 0 : 1);
+    if (!secondNameListed) {
+        QCOMPARE(m_shown.value(1).text, otherNames);
+        QCOMPARE(m_shown.value(1).defaultAnswer, MessageBox::IDNO);
+        QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
+    }
+    if (answer == MessageBox::IDNO && !secondNameListed) {
+        QCOMPARE(ReadFile(other), Pattern(20000, 'b'));
+        QCOMPARE(ReadFile(files[1]), Pattern(20000, 'c'));
+        QCOMPARE(m_shown.size(), 2); // no summary: nothing ran
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(files[0]));
+    QCOMPARE(QFileInfo::exists(other), !secondNameListed);
+    if (!secondNameListed)
+        QCOMPARE(QFileInfo(other).size(), 0);
+}
+
+void TestShredRun::keysAfterTheConfirmationNeverChangeChecks_data()
+{
+    // A double press on the confirmation: the first answers it, the second
+    // reaches the main window while the run goes on.
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter twice") << int(Qt::Key_Return);
+    QTest::newRow("Space twice") << int(Qt::Key_Space);
+}
+
+void TestShredRun::keysAfterTheConfirmationNeverChangeChecks()
+{
+    QFETCH(int, key);
+    PassCount = 1;
+    CAshgrindDlg dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    const QStringList files = ListNewFiles(dlg, "keys", 3, kBigFile);
+    dlg.List().SetChecked(1, false);
+    QWidget* start = dlg.Control(IDC_START_SHRED);
+    start->setFocus(Qt::TabFocusReason);
+    // Only the confirmation is real here; the summary is answered once the
+    // second key has gone in.
+    MessageBox::SetAnswerer({});
+    const auto restore = qScopeGuard([this] { initTestCase(); });
+    QWidget* focusedAtSecondKey = nullptr;
+    bool secondKeySent = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+        dlg.SetPumpHook([&] {
+            if (secondKeySent)
+                return;
+            secondKeySent = true;
+            // Where the window sends a key: its focus widget.
+            focusedAtSecondKey = dlg.focusWidget();
+            QTest::keyClick(focusedAtSecondKey ? focusedAtSecondKey : &dlg, Qt::Key(key));
+            initTestCase(); // the summary box is answered
+        });
+    });
+    QTest::keyClick(start, Qt::Key(key));
+
+    QVERIFY(secondKeySent);
+    QCOMPARE(focusedAtSecondKey, dlg.Control(IDC_FILE_LIST));
+    QVERIFY(!dlg.List().IsChecked(1));
+    QCOMPARE(ReadFile(files[1]), Pattern(kBigFile, 'c'));
+    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2));
 }
 
 QTEST_MAIN(TestShredRun)

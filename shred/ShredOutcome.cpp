@@ -1,0 +1,94 @@
+#include "shred/ShredOutcome.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The errno's name ("EIO"): the same in every language, and what a search finds.
+QString ErrorName(int error)
+{
+    const char* name = error > 0 ? ::strerrorname_np(error) : nullptr;
+    return name ? QString::fromLatin1(name) : QString::number(error);
+}
+
+QString CannotRemoveText(int error)
+{
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("无法删除：没有所在目录的写入权限");
+    case EPERM:
+        return QStringLiteral("无法删除：文件或所在目录受保护（不可更改、只可追加，或粘滞目录中他人的文件）");
+    default:
+        return QStringLiteral("无法删除（%1）").arg(ErrorName(error));
+    }
+}
+
+} // namespace
+
+QString OutcomeText(const ShredOutcome& outcome)
+{
+    using Kind = ShredOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Shredded:
+        return QStringLiteral("已粉碎");
+    case Kind::OnlyDeleted:
+        return QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
+    case Kind::Gone:
+        return QStringLiteral("文件已不存在");
+    case Kind::InUse:
+        return QStringLiteral("正被其他程序使用，未作任何改动");
+    case Kind::OpenedDuringShred:
+        return QStringLiteral("粉碎过程中被其他程序打开，已停止");
+    case Kind::ReplacedSinceListed:
+        return QStringLiteral("加入列表后已被替换，未作任何改动");
+    case Kind::MountPoint:
+        return QStringLiteral("挂载点（此处挂载了其他文件系统），不会被粉碎");
+    case Kind::KernelFileSystem:
+        return QStringLiteral("位于系统内核的文件系统中，不会被粉碎");
+    case Kind::CannotRemove:
+        return CannotRemoveText(outcome.error);
+    case Kind::FolderNotEmpty:
+        return QStringLiteral("目录不为空");
+    case Kind::NoPermission:
+        return QStringLiteral("没有写入此文件的权限");
+    case Kind::ReadOnlyFileSystem:
+        return QStringLiteral("只读文件系统");
+    case Kind::NoSpace:
+        return QStringLiteral("磁盘空间不足");
+    case Kind::IoError:
+        return QStringLiteral("读写错误（%1）").arg(ErrorName(outcome.error));
+    case Kind::Stopped:
+        return QStringLiteral("已停止");
+    case Kind::OverwrittenNotRemoved:
+        return QStringLiteral("内容已清零，但文件无法删除（%1）").arg(ErrorName(outcome.error));
+    }
+    return QString();
+}
+
+ShredOutcome OutcomeOfError(int error)
+{
+    using Kind = ShredOutcome::Kind;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ShredOutcome::Of(Kind::Gone, error);
+    case ESTALE:
+    case ELOOP:
+        return ShredOutcome::Of(Kind::ReplacedSinceListed, error);
+    case EROFS:
+        return ShredOutcome::Of(Kind::ReadOnlyFileSystem, error);
+    case ENOSPC:
+    case EDQUOT:
+        return ShredOutcome::Of(Kind::NoSpace, error);
+    case EWOULDBLOCK:
+    case ETXTBSY:
+    case EBUSY:
+        return ShredOutcome::Of(Kind::InUse, error);
+    case EACCES:
+    case EPERM:
+        return ShredOutcome::Of(Kind::NoPermission, error);
+    default:
+        return ShredOutcome::Of(Kind::IoError, error);
+    }
+}
