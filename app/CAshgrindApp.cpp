@@ -76,13 +76,9 @@ bool CAshgrindApp::InitInstance()
         return false;
 
     if (IsAnotherInstanceRunning()) {
-        // A later launch hands each path over, in order, and never makes a
-        // window. Once one goes unanswered the running instance is not
-        // listening: the others would each wait as long for nothing.
-        for (const QByteArray& path : std::as_const(m_strCmdPath)) {
-            if (!HandOffPath(QString::fromLatin1(kInstanceChannelName), path))
-                break;
-        }
+        // A later launch brings the running window forward and hands its
+        // paths over, in order; it never makes a window of its own.
+        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_strCmdPath);
         return false;
     }
 
@@ -116,9 +112,18 @@ bool CAshgrindApp::IsAnotherInstanceRunning()
     return !AcquireInstanceLock(QString::fromLatin1(kInstanceLockName));
 }
 
-bool CAshgrindApp::HandOffPath(const QString& channelName, const QByteArray& path)
+bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArray>& paths)
 {
-    return SendPathToRunningInstance(path, channelName, kHandOffTries, kHandOffIntervalMs);
+    // First the window comes forward, with what the desktop gave this launch
+    // for it; then the paths follow, all over the one connection.
+    const ActivationRequest activation = {qgetenv("DESKTOP_STARTUP_ID"), qgetenv("XDG_ACTIVATION_TOKEN")};
+    QList<QByteArray> messages = {EncodeActivateMessage(activation)};
+    for (const QByteArray& path : paths) {
+        const QByteArray message = EncodePathMessage(path);
+        if (!message.isEmpty())
+            messages.append(message);
+    }
+    return SendToRunningInstance(messages, channelName, kHandOffTries, kHandOffIntervalMs) == messages.size();
 }
 
 ShellMenuReport CAshgrindApp::SetShellMenu(bool on)
@@ -164,6 +169,11 @@ bool CAshgrindApp::StartGui()
         m_guiArgv[m_guiArgc++] = platformOption;
         m_guiArgv[m_guiArgc++] = m_platform.data();
     }
+    // The names the desktop ties the window to its launcher by: the class in
+    // WM_CLASS (the launcher's StartupWMClass) on X11, the app id on Wayland
+    // (the launcher's file name), whatever the executable is called.
+    QCoreApplication::setApplicationName(QStringLiteral("ashgrind"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ASHGRIND_APP_ID));
     g_previousHandler = qInstallMessageHandler(ExitOnFatal);
     m_gui = std::make_unique<QApplication>(m_guiArgc, m_guiArgv);
     qInstallMessageHandler(g_previousHandler);

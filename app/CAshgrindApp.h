@@ -34,8 +34,9 @@ public:
 
     // True when another process holds the single-instance lock.
     bool IsAnotherInstanceRunning();
-    // Sends path to the running instance's channel; true when it was handled.
-    bool HandOffPath(const QString& channelName, const QByteArray& path);
+    // Brings the running instance's window forward and sends it the paths,
+    // in order, over one connection; true when all were handled.
+    bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths);
     // Adds (on) or removes the file-manager entries for this executable; the
     // report's Result() is 1 when every entry is as asked.
     ShellMenuReport SetShellMenu(bool on);

@@ -12,6 +12,9 @@
 # handoff_ours           a later `ashgrind FILE` from fork to exit, ms; it exits
 #                        once the running instance has listed FILE and answered
 # handoff_ref            `bench_minimal --exit` from fork to exit, ms
+# handoff_many           a later `ashgrind FILE...` with 10,000 files, from fork
+#                        to exit, into a fresh running instance each run; it
+#                        exits once all are listed and answered
 # rss_ours/rss_ref       VmRSS 2 s after the first paint, KiB; ours lists a
 #                        folder of 499 files (500 rows with the folder's own)
 set -euo pipefail
@@ -93,17 +96,30 @@ for ((r = 0; r <= runs; r++)); do
     done
 done
 
+# start_first RUNTIME: a running instance in that runtime folder (first_pid),
+# once its channel is there; stop_first ends it (it must still be running).
+start_first() {
+    XDG_RUNTIME_DIR="$1" "$ashgrind" 2>/dev/null &
+    first_pid=$!
+    # Its channel appears once its dialog has initialised.
+    for ((t = 0; t < 200; t++)); do
+        [ -S "$1/Tarnwicke_smash_file_mutex_flag" ] && return 0
+        kill -0 "$first_pid" 2>/dev/null || { log "the first instance ended early"; exit 1; }
+        sleep 0.05
+    done
+    log "the first instance opened no channel"
+    exit 1
+}
+stop_first() {
+    kill -0 "$first_pid" 2>/dev/null || { log "the first instance ended during the hand-off"; exit 1; }
+    kill "$first_pid"
+    wait "$first_pid" 2>/dev/null || true
+    first_pid=""
+}
+
 log "hand-off to a running instance, $runs runs after a warm-up"
 runtime="$(fresh_runtime)"
-XDG_RUNTIME_DIR="$runtime" "$ashgrind" 2>/dev/null &
-first_pid=$!
-# Its channel appears once its dialog has initialised.
-for ((t = 0; t < 200; t++)); do
-    [ -S "$runtime/Tarnwicke_smash_file_mutex_flag" ] && break
-    kill -0 "$first_pid" 2>/dev/null || { log "the first instance ended early"; exit 1; }
-    sleep 0.05
-done
-[ -S "$runtime/Tarnwicke_smash_file_mutex_flag" ] || { log "the first instance opened no channel"; exit 1; }
+start_first "$runtime"
 for ((r = 0; r <= runs; r++)); do
     if ((r % 2)); then order=(ref ours); else order=(ours ref); fi
     for who in "${order[@]}"; do
@@ -115,11 +131,19 @@ for ((r = 0; r <= runs; r++)); do
         fi
     done
 done
-kill -0 "$first_pid" 2>/dev/null || { log "the first instance ended during the hand-offs"; exit 1; }
-kill "$first_pid"
-wait "$first_pid" 2>/dev/null || true
-first_pid=""
+stop_first
 
-for key in paint_ours paint_ref handoff_ours handoff_ref rss_ours rss_ref; do
+log "hand-off of 10,000 files in one launch, $runs runs after a warm-up, a fresh running instance each"
+mkdir "$work/many"
+(cd "$work/many" && seq -f "file%05g.dat" 0 9999 | xargs touch)
+for ((r = 0; r <= runs; r++)); do
+    runtime="$(fresh_runtime)"
+    start_first "$runtime"
+    XDG_RUNTIME_DIR="$runtime" measure handoff_many "$r" exit_ms "$launch" exit --timeout-ms 120000 "$ashgrind" \
+        "$work/many/"*
+    stop_first
+done
+
+for key in paint_ours paint_ref handoff_ours handoff_ref handoff_many rss_ours rss_ref; do
     echo "$key=$(median "${samples[$key]}")"
 done

@@ -27,7 +27,7 @@ function(ashgrind_add_test)
     endif()
     target_compile_definitions(${T_NAME} PRIVATE
         ASHGRIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        ASHGRIND_VERSION="${PROJECT_VERSION}")
+        ASHGRIND_VERSION="${ASHGRIND_PACKAGE_VERSION}")
     if(T_RUNS_PROGRAM)
         target_compile_definitions(${T_NAME} PRIVATE ASHGRIND_EXECUTABLE="$<TARGET_FILE:ashgrind>")
         add_dependencies(${T_NAME} ashgrind)

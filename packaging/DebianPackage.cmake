@@ -1,14 +1,18 @@
 # The Debian package (scripts/package makes it): what CPack needs beyond the
 # install rules, and the files Debian asks of every package.
 
+# The manual page shows the version and date of the changelog's first entry.
+configure_file(ashgrind.1 ashgrind.1 @ONLY)
+
 # Debian wants these compressed, reproducibly (no name, no time stamp).
 find_program(GZIP gzip)
-foreach(source ashgrind.1 changelog)
-    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${source}.gz)
+foreach(source ${CMAKE_CURRENT_BINARY_DIR}/ashgrind.1 ${CMAKE_CURRENT_SOURCE_DIR}/changelog)
+    get_filename_component(name ${source} NAME)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
-        COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/${source} > ${compressed}
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
-        COMMENT "Compressing ${source}")
+        COMMAND ${GZIP} -9nc ${source} > ${compressed}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}")
     list(APPEND compressed_docs ${compressed})
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
@@ -19,7 +23,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ashgrind)
 set(CPACK_PACKAGE_VENDOR "The Ashgrind developers")
 set(CPACK_PACKAGE_CONTACT "The Ashgrind developers <dev@ashgrind.org>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${ASHGRIND_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file shredder with a Chinese interface")
 # CPack puts the summary first and indents every line by one blank.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -45,6 +49,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${font_depends}, qt6-translations-l10n")
 # Native Wayland sessions without XWayland need Qt's Wayland plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_STRIP_FILES ON)
+# As Debian's own packages: the compiler's name and version (.comment) go with
+# the symbols, and the data is compressed with xz.
+set(ASHGRIND_OBJCOPY ${CMAKE_OBJCOPY})
+configure_file(StripComment.cmake.in StripComment.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/StripComment.cmake)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

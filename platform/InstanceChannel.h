@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/NativePath.h"
+#include "platform/HandOffFormat.h"
+#include "platform/HandOffSender.h"
+#include "platform/RuntimeDir.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,63 +20,36 @@ class QSocketNotifier;
 inline constexpr char kInstanceLockName[] = "Tarnwicke_Application_Single_Instance";
 inline constexpr char kInstanceChannelName[] = "Tarnwicke_smash_file_mutex_flag";
 
-// The private hand-off format: the path's transport text
-// (NativePath::ToTransport) as little-endian UTF-16 code units, then one zero
-// unit. The receiver answers with one little-endian 32-bit result (0) once it
-// has handled the path. Each byte of a path gives at most one unit, so a path
-// the kernel takes (at most kMaxPathBytes - 1 bytes) always fits whole.
-constexpr int kMaxHandOffUnits = NativePath::kMaxPathBytes - 1;
-constexpr int kMaxHandOffBytes = (kMaxHandOffUnits + 1) * 2;
-// A peer that has not sent a complete path by then is dropped.
+// A peer that makes no progress for this long (no whole message handled, no
+// answer taken) is dropped.
 constexpr int kHandOffStallMs = 3000;
-// How long a sender waits for the answer: the receiver may be inside a long
-// shred run, which still handles events between blocks.
-constexpr int kHandOffAnswerWaitMs = 30000;
-// Peers served at once. A new peer past this drops the one connected longest:
-// a real sender says its path at once, so that one is the most stalled.
+// Peers served at once. A new peer past this drops the idle one that made
+// progress longest ago: a real sender keeps talking, so that one is the most
+// stalled.
 constexpr int kMaxHandOffPeers = 32;
-
-// True for what the channel carries: an absolute path that fits PATH_MAX.
-bool IsHandOffPath(const QByteArray& path);
-// The message for path: its transport text's units and the zero unit.
-QByteArray EncodeHandOff(const QByteArray& path);
-// The path named by a message's units before its terminator, or an empty
-// array when they are not exactly what EncodeHandOff makes of a hand-off path
-// (stray surrogates outside the escape range, escapes of valid UTF-8, a
-// relative or too long path).
-QByteArray DecodeHandOff(const QByteArray& units);
-
-// The user's runtime folder ($XDG_RUNTIME_DIR when it is a private folder of
-// ours, else a 0700 folder of our own under the temporary folder). Empty when
-// no such folder can be had.
-QString UserRuntimeDir();
-
-// A real folder (not a link) owned by this user with no group or other bits.
-bool IsPrivateDir(const QString& path);
-// Creates path as a 0700 folder when it is missing; true when it then is a
-// private folder of ours. An existing folder is never changed.
-bool EnsurePrivateDir(const QString& path);
-
-// Where a named lock or channel lives: an absolute name as it is, else the
-// name inside UserRuntimeDir(). Empty when there is no runtime folder.
-QString RuntimePath(const QString& name);
 
 // Takes the single-instance lock for the life of the process. Returns false
 // when another process holds it; a crash releases it.
 bool AcquireInstanceLock(const QString& name = QString::fromLatin1(kInstanceLockName));
 
-// The running instance's end of the channel. Each received path (native
-// bytes, absolute) is handed to the handler on the owning thread; the peer is
-// answered with its result. Any number of peers over time, at most
-// kMaxHandOffPeers at once; nothing here ever waits for a peer.
+// The running instance's end of the channel (HandOffFormat.h). Each message
+// is handed to its handler on the owning thread, in the order the peer sent
+// them, and the peer is answered with the result. Any number of peers over
+// time, at most kMaxHandOffPeers at once; nothing here ever waits for a peer,
+// and a handler may run a nested event loop.
 class InstanceServer : public QObject
 {
     Q_OBJECT
 public:
+    // A received path: native bytes, absolute. Returns the answer.
     using Handler = std::function<int(const QByteArray& path)>;
+    // A request to bring the window forward.
+    using ActivationHandler = std::function<void(const ActivationRequest& request)>;
 
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
     ~InstanceServer() override;
+
+    void SetActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
 
     // Listens on the named channel, replacing a stale socket.
     bool Listen(const QString& name = QString::fromLatin1(kInstanceChannelName));
@@ -82,42 +57,39 @@ public:
     void Close();
     bool IsListening() const;
     QString FullServerName() const;
-    // Peers connected and still owing their path.
+    // Peers connected and not yet done.
     int PeerCount() const { return int(m_peers.size()); }
 
 private:
     struct Peer;
+    using PeerPtr = std::shared_ptr<Peer>;
 
     bool Bind();
     void CloseListener();
     void ListenAgain();
     void OnAcceptable();
     void Admit(int fd);
-    void OnPeerReadable(quint64 id);
-    std::unique_ptr<Peer> TakePeer(quint64 id);
+    PeerPtr FindPeer(quint64 id) const;
     void DropPeer(quint64 id);
+    void OnPeerReadable(quint64 id);
+    void OnPeerWritable(quint64 id);
+    void Serve(const PeerPtr& peer);
+    int Handle(const HandOffMessage& message);
+    void UpdateNotifiers(Peer& peer);
     void OnStallTimer();
     void ArmStallTimer();
-    void Answer(std::unique_ptr<Peer> peer, const QByteArray& path);
 
     Handler m_handler;
+    ActivationHandler m_activationHandler;
     QString m_path; // the socket's path while the channel is open
     int m_listenFd = -1;
     QSocketNotifier* m_acceptNotifier = nullptr;
     // The socket file we put at m_path, so that Close removes ours only.
     quint64 m_socketDev = 0;
     quint64 m_socketIno = 0;
-    // Connected peers still owing a path, oldest first.
-    std::vector<std::unique_ptr<Peer>> m_peers;
+    // Connected peers, in the order they came.
+    std::vector<PeerPtr> m_peers;
     quint64 m_nextPeerId = 1;
     QTimer m_stallTimer;
     QTimer m_retryTimer;
 };
-
-// The later instance's side: connects to the running instance (tries times,
-// intervalMs apart), sends the path and waits until the receiver has handled
-// it. Returns true when the answer came; false, with nothing sent, for a path
-// IsHandOffPath refuses. Plain blocking socket calls: it needs no event loop
-// and no application object.
-bool SendPathToRunningInstance(const QByteArray& path, const QString& name = QString::fromLatin1(kInstanceChannelName),
-                               int tries = 6, int intervalMs = 500);

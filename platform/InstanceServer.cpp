@@ -1,8 +1,10 @@
 #include "platform/InstanceChannel.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -23,6 +25,14 @@ constexpr int kListenBacklog = 64;
 constexpr int kAcceptBatch = 64;
 // When a fresh socket cannot be made at once, it is tried again this often.
 constexpr int kListenRetryMs = 500;
+// Bytes read from a peer at a time.
+constexpr int kReadChunk = 16384;
+// A peer with this many answers' bytes unread is not read from until it takes
+// them: what a peer can make the window hold stays bounded.
+constexpr int kMaxUnsentAnswerBytes = 16384;
+// Messages are handled for this long at a time; then the window gets its turn
+// and the rest follow on the next round of the event loop.
+constexpr int kServeSliceMs = 20;
 
 bool PeerIsOurUser(int fd)
 {
@@ -31,16 +41,6 @@ bool PeerIsOurUser(int fd)
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
         return false;
     return cred.uid == ::getuid();
-}
-
-// Offset of the first zero unit at or after from (even), or -1.
-qsizetype TerminatorOffset(const QByteArray& bytes, qsizetype from)
-{
-    for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0)
-            return i;
-    }
-    return -1;
 }
 
 bool FillAddress(const QByteArray& path, sockaddr_un* address)
@@ -55,29 +55,52 @@ bool FillAddress(const QByteArray& path, sockaddr_un* address)
 
 } // namespace
 
-// One connected peer. Its notifier is never deleted inside its own signal:
-// it is switched off and left to the event loop.
+// One connected peer. Its notifiers are never deleted inside their own
+// signals: they are switched off and left to the event loop.
 struct InstanceServer::Peer
 {
     Peer(quint64 peerId, int peerFd) : id(peerId), fd(peerFd), deadline(kHandOffStallMs) {}
     ~Peer()
     {
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
+        for (QSocketNotifier* notifier : {reader, writer}) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
         }
         ::close(fd);
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
+    // Sends what it can of the unsent answers; false when the peer failed.
+    bool Flush()
+    {
+        while (!unsent.isEmpty()) {
+            const ssize_t n = ::send(fd, unsent.constData(), size_t(unsent.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            unsent.remove(0, n);
+            deadline.setRemainingTime(kHandOffStallMs); // it takes its answers
+        }
+        return true;
+    }
+
     const quint64 id;
     const int fd;
+    // Passes when the peer makes no progress.
     QDeadlineTimer deadline;
-    QSocketNotifier* notifier = nullptr;
-    // Bytes received so far, and how far they hold no terminator.
+    QSocketNotifier* reader = nullptr;
+    QSocketNotifier* writer = nullptr; // made when answers wait
+    // Bytes received and not yet handled, from offset consumed on.
     QByteArray received;
-    qsizetype scanned = 0;
+    qsizetype consumed = 0;
+    QByteArray unsent;     // answers not yet taken
+    bool busy = false;     // a handler runs for one of its messages
+    bool queued = false;   // the rest of its messages wait for the next round
+    bool finished = false; // it sent everything it will
 };
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler))
@@ -218,109 +241,189 @@ void InstanceServer::Admit(int fd)
         ::close(fd);
         return;
     }
-    // Full: the peer connected longest has had far more time than a real
-    // sender needs, so it makes room.
-    if (m_peers.size() >= size_t(kMaxHandOffPeers))
-        m_peers.erase(m_peers.begin());
-    auto peer = std::make_unique<Peer>(m_nextPeerId++, fd);
-    peer->notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    if (m_peers.size() >= size_t(kMaxHandOffPeers)) {
+        // Full: the idle peer that made progress longest ago has had far more
+        // time than a real sender needs, so it makes room. One whose message
+        // is being handled stays; when all are, the newcomer is turned away.
+        auto oldest = m_peers.end();
+        for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+            if (!(*it)->busy && (oldest == m_peers.end() || (*it)->deadline < (*oldest)->deadline))
+                oldest = it;
+        }
+        if (oldest == m_peers.end()) {
+            ::close(fd);
+            return;
+        }
+        m_peers.erase(oldest);
+    }
+    auto peer = std::make_shared<Peer>(m_nextPeerId++, fd);
     const quint64 id = peer->id;
-    // Read from the event loop, never from here: the handler may run a nested
+    peer->reader = new QSocketNotifier(fd, QSocketNotifier::Read);
+    // Read from the event loop, never from here: a handler may run a nested
     // loop, and this function is called inside the accept loop.
-    connect(peer->notifier, &QSocketNotifier::activated, this, [this, id] { OnPeerReadable(id); });
+    connect(peer->reader, &QSocketNotifier::activated, this, [this, id] { OnPeerReadable(id); });
     m_peers.push_back(std::move(peer));
     ArmStallTimer();
 }
 
-std::unique_ptr<InstanceServer::Peer> InstanceServer::TakePeer(quint64 id)
+InstanceServer::PeerPtr InstanceServer::FindPeer(quint64 id) const
 {
-    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
-        if ((*it)->id == id) {
-            std::unique_ptr<Peer> peer = std::move(*it);
-            const bool oldest = it == m_peers.begin();
-            m_peers.erase(it);
-            if (oldest)
-                ArmStallTimer();
+    for (const PeerPtr& peer : m_peers) {
+        if (peer->id == id)
             return peer;
-        }
     }
     return nullptr;
 }
 
 void InstanceServer::DropPeer(quint64 id)
 {
-    TakePeer(id); // closes it, unanswered
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if ((*it)->id == id) {
+            m_peers.erase(it); // closes it once nothing else holds it
+            ArmStallTimer();
+            return;
+        }
+    }
 }
 
 void InstanceServer::OnPeerReadable(quint64 id)
 {
-    Peer* peer = nullptr;
-    for (const auto& candidate : m_peers) {
-        if (candidate->id == id)
-            peer = candidate.get();
-    }
-    if (!peer)
-        return; // already answered or dropped
-    char buffer[kMaxHandOffBytes + 1];
-    // One byte more than the largest message tells a longer one apart.
-    const size_t room = size_t(kMaxHandOffBytes + 1 - peer->received.size());
+    const PeerPtr peer = FindPeer(id);
+    if (!peer || peer->busy || peer->queued)
+        return;
+    char buffer[kReadChunk];
     ssize_t n;
     do {
-        n = ::recv(peer->fd, buffer, room, MSG_DONTWAIT);
+        n = ::recv(peer->fd, buffer, sizeof buffer, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
-    if (n <= 0) {
-        DropPeer(id); // gone, or failed, before its path was whole
+    if (n < 0) {
+        DropPeer(id);
+        return;
+    }
+    if (n == 0) {
+        // It sent all it will. Cut short inside a message, or owed nothing
+        // more, it is done; else it still gets its answers.
+        if (peer->consumed < peer->received.size() || peer->unsent.isEmpty()) {
+            DropPeer(id);
+            return;
+        }
+        peer->finished = true;
+        UpdateNotifiers(*peer);
         return;
     }
     peer->received.append(buffer, n);
-    if (peer->received.size() > kMaxHandOffBytes) {
-        DropPeer(id);
-        return;
-    }
-    const qsizetype end = TerminatorOffset(peer->received, peer->scanned);
-    if (end < 0) {
-        peer->scanned = peer->received.size() & ~qsizetype(1);
-        return; // wait for more, up to the stall deadline
-    }
-    // The terminator must be the last thing sent.
-    const QByteArray path = end + 2 == peer->received.size() ? DecodeHandOff(peer->received.first(end)) : QByteArray();
-    if (path.isEmpty()) {
-        DropPeer(id);
-        return;
-    }
-    Answer(TakePeer(id), path);
+    Serve(peer);
 }
 
-void InstanceServer::Answer(std::unique_ptr<Peer> peer, const QByteArray& path)
+void InstanceServer::Serve(const PeerPtr& peer)
 {
-    peer->notifier->setEnabled(false);
-    // The handler may run a nested event loop; the peer is ours alone now, and
-    // nothing after the call touches the server.
-    const qint32 result = m_handler ? m_handler(path) : 0;
-    const char answer[4] = {char(result & 0xff), char((result >> 8) & 0xff), char((result >> 16) & 0xff),
-                            char((result >> 24) & 0xff)};
-    // Four bytes always fit an unused socket buffer; a peer that left is no error.
-    ssize_t n;
-    do {
-        n = ::send(peer->fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+    const quint64 id = peer->id;
+    const QPointer<InstanceServer> self(this);
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        HandOffMessage message;
+        qsizetype used = 0;
+        const HandOffDecode status =
+            DecodeHandOffMessage(QByteArrayView(peer->received).sliced(peer->consumed), &message, &used);
+        if (status == HandOffDecode::NeedMore)
+            break;
+        if (status == HandOffDecode::Invalid) {
+            peer->Flush(); // what it was owed before, as far as it goes at once
+            DropPeer(id);
+            return;
+        }
+        peer->consumed += used;
+        peer->busy = true;
+        UpdateNotifiers(*peer);
+        const int result = Handle(message);
+        if (!self)
+            return; // the server went with its window
+        peer->busy = false;
+        if (!FindPeer(id))
+            return; // closed meanwhile
+        peer->unsent += EncodeHandOffAnswer(result);
+        peer->deadline.setRemainingTime(kHandOffStallMs);
+        if (slice.hasExpired(kServeSliceMs)) {
+            peer->queued = true;
+            QTimer::singleShot(0, this, [this, id] {
+                if (const PeerPtr next = FindPeer(id)) {
+                    next->queued = false;
+                    Serve(next);
+                }
+            });
+            break;
+        }
+    }
+    peer->received.remove(0, peer->consumed);
+    peer->consumed = 0;
+    if (!peer->Flush()) {
+        DropPeer(id);
+        return;
+    }
+    UpdateNotifiers(*peer);
+    ArmStallTimer();
+}
+
+int InstanceServer::Handle(const HandOffMessage& message)
+{
+    switch (message.kind) {
+    case HandOffKind::Path:
+        return m_handler ? m_handler(message.path) : 0;
+    case HandOffKind::Activate:
+        if (m_activationHandler)
+            m_activationHandler(message.activation);
+        return 0;
+    }
+    return 0;
+}
+
+void InstanceServer::OnPeerWritable(quint64 id)
+{
+    const PeerPtr peer = FindPeer(id);
+    if (!peer)
+        return;
+    if (!peer->Flush() || (peer->finished && peer->unsent.isEmpty())) {
+        DropPeer(id);
+        return;
+    }
+    UpdateNotifiers(*peer);
+    ArmStallTimer();
+}
+
+void InstanceServer::UpdateNotifiers(Peer& peer)
+{
+    const bool reading = !peer.busy && !peer.queued && !peer.finished && peer.unsent.size() < kMaxUnsentAnswerBytes;
+    peer.reader->setEnabled(reading);
+    const bool writing = !peer.unsent.isEmpty();
+    if (writing && !peer.writer) {
+        peer.writer = new QSocketNotifier(peer.fd, QSocketNotifier::Write);
+        const quint64 id = peer.id;
+        connect(peer.writer, &QSocketNotifier::activated, this, [this, id] { OnPeerWritable(id); });
+    }
+    if (peer.writer)
+        peer.writer->setEnabled(writing);
 }
 
 void InstanceServer::ArmStallTimer()
 {
-    if (m_peers.empty()) {
+    // A peer whose message is being handled is not stalled: the handler is.
+    const Peer* first = nullptr;
+    for (const PeerPtr& peer : m_peers) {
+        if (!peer->busy && (!first || peer->deadline < first->deadline))
+            first = peer.get();
+    }
+    if (!first) {
         m_stallTimer.stop();
         return;
     }
-    m_stallTimer.start(int(qMax<qint64>(0, m_peers.front()->deadline.remainingTime())));
+    m_stallTimer.start(int(qMax<qint64>(0, first->deadline.remainingTime())));
 }
 
 void InstanceServer::OnStallTimer()
 {
-    // Every peer has the same allowance, so the oldest expire first.
-    while (!m_peers.empty() && m_peers.front()->deadline.hasExpired())
-        m_peers.erase(m_peers.begin());
+    std::erase_if(m_peers, [](const PeerPtr& peer) { return !peer->busy && peer->deadline.hasExpired(); });
     ArmStallTimer();
 }

@@ -1,4 +1,4 @@
-#include "platform/InstanceChannel.h"
+#include "platform/RuntimeDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "ui/CAshgrindDlg.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/gui/BringForward.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowShape.h"
@@ -211,8 +212,11 @@ bool CAshgrindDlg::OnInitDialog()
 {
     SetBackgroundPicture(IDR_MAIN_BACKGROUND);
 
-    // Later launches find this window through its channel.
+    // Later launches find this window through its channel, and bring it
+    // forward.
     m_instanceServer = new InstanceServer([this](const QByteArray& path) { return OnAddShredPath(path); }, this);
+    m_instanceServer->SetActivationHandler(
+        [this](const ActivationRequest& request) { BringWindowForward(this, request); });
     m_instanceServer->Listen();
 
     setWindowIcon(m_hIcon);

@@ -4,6 +4,8 @@
 // the child opens the connections, says when it is done, and holds what it
 // kept open until told to end. Shared by the flood test and its benchmark.
 
+#include "HandOffUnits.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -27,21 +29,22 @@ enum class Kind
 };
 
 // Messages no sender of ours makes: too long, malformed UTF-16, relative,
-// cut short, with bytes after the terminator.
+// cut short, of an unknown kind, in the format before kinds, bad text in an
+// activation.
 inline QList<QByteArray> GarbageMessages()
 {
-    const auto units = [](std::initializer_list<char16_t> list) {
-        QByteArray bytes;
-        for (const char16_t unit : list) {
-            bytes.append(char(unit & 0xff));
-            bytes.append(char(unit >> 8));
-        }
-        return bytes;
-    };
+    using HandOffUnits::Units;
     return {
-        QByteArray(9000, '\xA5'),  units({'/', 0xD800, 'a', 0}),  units({'/', 0xDD00, 0}),
-        units({'r', 'e', 'l', 0}), units({'/', 'c', 'u', 't'}),   units({'/', 'a', 0, '/', 'b', 0}),
-        QByteArray(1, '\0'),       QByteArray("\x01\x02\x03", 3),
+        QByteArray(9000, '\xA5'),
+        Units({u'P', '/', 0xD800, 'a', 0}),
+        Units({u'P', '/', 0xDD00, 0}),
+        Units({u'P', 'r', 'e', 'l', 0}),
+        Units({u'P', '/', 'c', 'u', 't'}),
+        Units({u'Q', '/', 'a', 0}),
+        Units({'/', 'a', 0}),
+        Units({u'A', 0x1B, 0, 0}),
+        QByteArray(1, '\0'),
+        QByteArray("\x01\x02\x03", 3),
     };
 }
 

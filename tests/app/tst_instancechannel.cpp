@@ -1,3 +1,5 @@
+#include "HandOffUnits.h"
+
 #include "platform/InstanceChannel.h"
 
 #include <QLocalSocket>
@@ -6,11 +8,13 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,25 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using HandOffUnits::Repeat;
+using HandOffUnits::Units;
+
 namespace {
-
-QByteArray Units(std::initializer_list<char16_t> units)
-{
-    QByteArray bytes;
-    for (const char16_t unit : units) {
-        bytes.append(char(unit & 0xff));
-        bytes.append(char(unit >> 8));
-    }
-    return bytes;
-}
-
-QByteArray Repeat(const QByteArray& piece, int times)
-{
-    QByteArray bytes;
-    for (int i = 0; i < times; ++i)
-        bytes += piece;
-    return bytes;
-}
 
 sockaddr_un AddressOf(const QString& socketPath)
 {
@@ -99,6 +88,35 @@ private:
     std::atomic<bool> m_ok{false};
 };
 
+// Sends a batch over one connection from a second thread, as a later launch does.
+class ThreadedBatch
+{
+public:
+    ThreadedBatch(const QList<QByteArray>& messages, const QString& channel)
+    {
+        m_thread.reset(QThread::create([this, messages, channel] {
+            m_answered = SendToRunningInstance(messages, channel, 1, 0);
+            m_done = true;
+        }));
+        m_thread->start();
+    }
+    ~ThreadedBatch() { m_thread->wait(); }
+    bool Done() const { return m_done; }
+    int Answered() const { return m_answered; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_answered{-1};
+};
+
+// The peer's end was closed by the server (its unread data may still wait).
+bool ClosedByServer(int fd)
+{
+    pollfd entry = {fd, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP));
+}
+
 } // namespace
 
 class TestInstanceChannel : public QObject
@@ -107,8 +125,6 @@ class TestInstanceChannel : public QObject
 private slots:
     void initTestCase();
     void init();
-    void encodeHandOff_data();
-    void encodeHandOff();
     void socketIsUserOnly();
     void goodHandOffArrives_data();
     void goodHandOffArrives();
@@ -117,6 +133,13 @@ private slots:
     void answerIsHandlerResult();
     void badPeerIsDropped_data();
     void badPeerIsDropped();
+    void batchArrivesInOrder();
+    void answersFollowTheMessages();
+    void badMessageAfterGoodOnesCutsOff_data();
+    void badMessageAfterGoodOnesCutsOff();
+    void unreadAnswersHoldReadingBack();
+    void nestedLoopInHandler();
+    void closeDuringHandler();
     void peersAreBounded();
     void listensAgainAfterAcceptFails_data();
     void listensAgainAfterAcceptFails();
@@ -132,6 +155,10 @@ private:
     QTemporaryDir m_dir;
     QString m_channel;
     QList<QByteArray> m_received;
+    // Every message in the order handled: "P" + path, or "A" + id + '|' + token.
+    QList<QByteArray> m_handled;
+    // The answer for a path; 0 unless a test says otherwise.
+    std::function<int(const QByteArray&)> m_result;
     std::unique_ptr<InstanceServer> m_server;
 };
 
@@ -141,7 +168,11 @@ void TestInstanceChannel::initTestCase()
     m_channel = m_dir.filePath(QStringLiteral("channel"));
     m_server = std::make_unique<InstanceServer>([this](const QByteArray& path) {
         m_received << path;
-        return 0;
+        m_handled << "P" + path;
+        return m_result ? m_result(path) : 0;
+    });
+    m_server->SetActivationHandler([this](const ActivationRequest& request) {
+        m_handled << "A" + request.startupId + '|' + request.activationToken;
     });
     QVERIFY(m_server->Listen(m_channel));
     QCOMPARE(m_server->FullServerName(), m_channel);
@@ -150,6 +181,8 @@ void TestInstanceChannel::initTestCase()
 void TestInstanceChannel::init()
 {
     m_received.clear();
+    m_handled.clear();
+    m_result = nullptr;
 }
 
 bool TestInstanceChannel::HandOff(const QByteArray& path, const QString& channel)
@@ -158,30 +191,6 @@ bool TestInstanceChannel::HandOff(const QByteArray& path, const QString& channel
     if (!QTest::qWaitFor([&] { return send.Done(); }, kHandOffAnswerWaitMs + 5000))
         return false;
     return send.Ok();
-}
-
-void TestInstanceChannel::encodeHandOff_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("ascii") << QByteArray("/a") << Units({'/', 'a', 0});
-    QTest::newRow("chinese") << QByteArray("/文件") << Units({'/', 0x6587, 0x4EF6, 0});
-    QTest::newRow("surrogate pair") << QByteArray("/\xF0\x9F\x98\x80") << Units({'/', 0xD83D, 0xDE00, 0});
-    // Bytes that are not UTF-8 travel one unit each, as U+DC00 + byte.
-    QTest::newRow("latin-1 byte") << QByteArray("/caf\xE9") << Units({'/', 'c', 'a', 'f', 0xDCE9, 0});
-    QTest::newRow("cut sequence") << QByteArray("/\xE6\x96") << Units({'/', 0xDCE6, 0xDC96, 0});
-    const QByteArray longest = "/" + QByteArray(NativePath::kMaxPathBytes - 2, 'x');
-    QTest::newRow("4095 bytes, not cut") << longest
-                                         << Units({'/'}) + Repeat(Units({'x'}), longest.size() - 1) + Units({0});
-}
-
-void TestInstanceChannel::encodeHandOff()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(EncodeHandOff(path), bytes);
-    QVERIFY(EncodeHandOff(path).size() <= kMaxHandOffBytes);
-    QCOMPARE(DecodeHandOff(bytes.chopped(2)), path);
 }
 
 void TestInstanceChannel::socketIsUserOnly()
@@ -237,7 +246,7 @@ void TestInstanceChannel::answerIsHandlerResult()
     QLocalSocket peer;
     peer.connectToServer(m_channel);
     QTRY_COMPARE(peer.state(), QLocalSocket::ConnectedState);
-    peer.write(EncodeHandOff("/x"));
+    peer.write(EncodePathMessage("/x"));
     peer.flush();
     QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
     QCOMPARE(peer.readAll(), QByteArray(4, '\0'));
@@ -250,23 +259,20 @@ void TestInstanceChannel::badPeerIsDropped_data()
     QTest::addColumn<bool>("stalls");
 
     QTest::newRow("garbage past the largest message") << QByteArray(kMaxHandOffBytes + 2, '\xA5') << false;
-    QTest::newRow("garbage, then silence") << QByteArray(600, '\xA5') << true;
-    QTest::newRow("lone high surrogate") << Units({'/', 'a', 0xD800, 0}) << false;
-    QTest::newRow("lone low surrogate below the escapes") << Units({'/', 0xDC7F, 'a', 0}) << false;
-    QTest::newRow("lone low surrogate above the escapes") << Units({'/', 0xDD00, 0}) << false;
-    // The sender never escapes a byte of valid UTF-8: "é" as two escapes.
-    QTest::newRow("escaped valid UTF-8") << Units({'/', 0xDCC3, 0xDCA9, 0}) << false;
-    QTest::newRow("relative path") << Units({'a', '/', 'b', 0}) << false;
+    QTest::newRow("unknown kind") << Units({u'Q', '/', 'a', 0}) << false;
+    QTest::newRow("the old format, without a kind") << Units({'/', 'a', 0}) << false;
+    QTest::newRow("lone high surrogate") << Units({u'P', '/', 'a', 0xD800, 0}) << false;
+    QTest::newRow("escaped valid UTF-8") << Units({u'P', '/', 0xDCC3, 0xDCA9, 0}) << false;
+    QTest::newRow("relative path") << Units({u'P', 'a', '/', 'b', 0}) << false;
     QTest::newRow("more than 4095 units")
-        << Units({'/'}) + Repeat(Units({'x'}), kMaxHandOffUnits) + Units({0}) << false;
-    // 4095 units, but 12285 bytes once decoded: no path of the kernel's.
-    QTest::newRow("decodes past 4095 bytes")
-        << Units({'/'}) + Repeat(Units({0x6587}), kMaxHandOffUnits - 1) + Units({0}) << false;
-    QTest::newRow("no terminator, then silence") << Units({'/', 'a', 'b'}) << true;
-    QTest::newRow("bytes after the terminator") << Units({'/', 'a', 0, '/', 'b', 0}) << false;
-    QTest::newRow("one byte after the terminator") << Units({'/', 'a', 0}) + QByteArray(1, '\0') << false;
-    QTest::newRow("odd byte count at the terminator") << Units({'/', 'a'}) + QByteArray(1, '\0') << true;
-    QTest::newRow("empty path") << Units({0}) << false;
+        << Units({u'P', '/'}) + Repeat(Units({'x'}), kMaxHandOffUnits) + Units({0}) << false;
+    QTest::newRow("empty path") << Units({u'P', 0}) << false;
+    QTest::newRow("control character in a startup id") << Units({u'A', 'a', 0x1B, 0, 0}) << false;
+    QTest::newRow("token past its limit")
+        << Units({u'A', 0}) + Repeat(Units({'t'}), kMaxActivationUnits + 1) + Units({0}) << false;
+    QTest::newRow("no terminator, then silence") << Units({u'P', '/', 'a', 'b'}) << true;
+    QTest::newRow("odd byte count at the terminator") << Units({u'P', '/', 'a'}) + QByteArray(1, '\0') << true;
+    QTest::newRow("activation cut short, then silence") << Units({u'A', 'x', 0}) << true;
     QTest::newRow("connects and stalls") << QByteArray() << true;
 }
 
@@ -296,6 +302,159 @@ void TestInstanceChannel::badPeerIsDropped()
 
     QVERIFY(HandOff("/after", m_channel));
     QCOMPARE(m_received, (QList<QByteArray>{"/good", "/after"}));
+}
+
+void TestInstanceChannel::batchArrivesInOrder()
+{
+    // As a later launch sends them, and more: an activation between paths
+    // keeps its place too.
+    QList<QByteArray> messages = {EncodeActivateMessage({"launch_TIME42", "token-1"})};
+    QList<QByteArray> expected = {"Alaunch_TIME42|token-1"};
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray path = "/batch/" + QByteArray::number(i) + "/文件 名";
+        messages << EncodePathMessage(path);
+        expected << "P" + path;
+        if (i == 1500) {
+            messages << EncodeActivateMessage({});
+            expected << "A|";
+        }
+    }
+    ThreadedBatch send(messages, m_channel);
+    QVERIFY(QTest::qWaitFor([&] { return send.Done(); }, 60000));
+    QCOMPARE(send.Answered(), messages.size());
+    QCOMPARE(m_handled, expected);
+    // Done with it once the sender has closed.
+    QTRY_COMPARE(m_server->PeerCount(), 0);
+}
+
+void TestInstanceChannel::answersFollowTheMessages()
+{
+    m_result = [](const QByteArray& path) { return int(path.size()); };
+    QLocalSocket peer;
+    peer.connectToServer(m_channel);
+    QTRY_COMPARE(peer.state(), QLocalSocket::ConnectedState);
+    peer.write(EncodePathMessage("/x") + EncodeActivateMessage({}) + EncodePathMessage("/long/er") +
+               EncodePathMessage("/mid"));
+    peer.flush();
+    QTRY_COMPARE(peer.bytesAvailable(), qint64(4 * kHandOffAnswerBytes));
+    const QByteArray answers = peer.readAll();
+    QCOMPARE(answers,
+             EncodeHandOffAnswer(2) + EncodeHandOffAnswer(0) + EncodeHandOffAnswer(8) + EncodeHandOffAnswer(4));
+    QCOMPARE(m_received, (QList<QByteArray>{"/x", "/long/er", "/mid"}));
+}
+
+void TestInstanceChannel::badMessageAfterGoodOnesCutsOff_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    const QByteArray never = EncodePathMessage("/never");
+    QTest::newRow("unknown kind") << Units({u'Q', 0}) + never;
+    QTest::newRow("relative path") << Units({u'P', 'c', 0}) + never;
+    QTest::newRow("a path cut short, then silence") << Units({u'P', '/', 'c'});
+}
+
+void TestInstanceChannel::badMessageAfterGoodOnesCutsOff()
+{
+    QFETCH(QByteArray, tail);
+    QLocalSocket peer;
+    peer.connectToServer(m_channel);
+    QTRY_COMPARE(peer.state(), QLocalSocket::ConnectedState);
+    peer.write(EncodePathMessage("/a") + EncodePathMessage("/b") + tail);
+    peer.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, kHandOffStallMs + 10000);
+    // What came before was handled and answered; nothing after.
+    QCOMPARE(peer.readAll(), EncodeHandOffAnswer(0) + EncodeHandOffAnswer(0));
+    QCOMPARE(m_received, (QList<QByteArray>{"/a", "/b"}));
+}
+
+void TestInstanceChannel::unreadAnswersHoldReadingBack()
+{
+    // A peer that keeps sending and never reads its answers: once they pile
+    // up the server stops reading from it, and cuts it off when it makes no
+    // more progress. Other launches are served all the while.
+    const sockaddr_un address = AddressOf(m_channel);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const QByteArray message = EncodePathMessage("/f");
+    const QByteArray block = Repeat(message, 512);
+    qint64 sentBytes = 0;
+    int refusals = 0;
+    // Stops once the server has taken nothing for many turns of its loop:
+    // every buffer between the two is full.
+    while (refusals < 200 && sentBytes < (qint64(64) << 20)) {
+        const qsizetype offset = qsizetype(sentBytes % block.size());
+        const ssize_t n = ::send(fd, block.constData() + offset, size_t(block.size() - offset), MSG_NOSIGNAL);
+        if (n > 0) {
+            sentBytes += n;
+            refusals = 0;
+        } else {
+            QCOMPARE(errno, EAGAIN);
+            ++refusals;
+            QCoreApplication::processEvents();
+        }
+    }
+    QVERIFY2(sentBytes < (qint64(64) << 20), "the server read on without end");
+    const qsizetype handled = m_received.size();
+    QVERIFY(handled < sentBytes / message.size());
+
+    QVERIFY(HandOff("/good", m_channel));
+    QCOMPARE(m_received.size(), handled + 1);
+    QCOMPARE(m_received.last(), QByteArray("/good"));
+    QTRY_VERIFY_WITH_TIMEOUT(ClosedByServer(fd), kHandOffStallMs + 10000);
+}
+
+void TestInstanceChannel::nestedLoopInHandler()
+{
+    // The first path's handler runs a nested event loop, as a message box
+    // does: the rest of its batch waits for it, and another launch is served
+    // meanwhile.
+    bool inside = false;
+    bool reentered = false;
+    bool otherServed = false;
+    std::unique_ptr<ThreadedSend> other;
+    m_result = [&](const QByteArray& path) {
+        if (inside && path.startsWith("/after"))
+            reentered = true;
+        if (path == "/nest") {
+            inside = true;
+            other = std::make_unique<ThreadedSend>("/other", m_channel);
+            otherServed = QTest::qWaitFor([&] { return other->Done(); }, 30000) && other->Ok();
+            inside = false;
+        }
+        return 0;
+    };
+    ThreadedBatch send({EncodePathMessage("/nest"), EncodePathMessage("/after-1"), EncodePathMessage("/after-2")},
+                       m_channel);
+    QVERIFY(QTest::qWaitFor([&] { return send.Done(); }, 60000));
+    QCOMPARE(send.Answered(), 3);
+    QVERIFY(otherServed);
+    QVERIFY(!reentered);
+    QCOMPARE(m_received, (QList<QByteArray>{"/nest", "/other", "/after-1", "/after-2"}));
+}
+
+void TestInstanceChannel::closeDuringHandler()
+{
+    // The window closes while a handler runs (its channel with it): the rest
+    // of the batch is dropped and nothing of the server is touched after.
+    const QString channel = m_dir.filePath(QStringLiteral("closing-mid-batch"));
+    QList<QByteArray> received;
+    std::unique_ptr<InstanceServer> server;
+    server = std::make_unique<InstanceServer>([&](const QByteArray& path) {
+        received << path;
+        server->Close();
+        QCoreApplication::processEvents();
+        return 0;
+    });
+    QVERIFY(server->Listen(channel));
+    ThreadedBatch send({EncodePathMessage("/first"), EncodePathMessage("/second"), EncodePathMessage("/third")},
+                       channel);
+    QVERIFY(QTest::qWaitFor([&] { return send.Done(); }, 60000));
+    QCOMPARE(send.Answered(), 0);
+    QCOMPARE(received, QList<QByteArray>{"/first"});
+    QVERIFY(!server->IsListening());
+    QCOMPARE(server->PeerCount(), 0);
 }
 
 void TestInstanceChannel::peersAreBounded()
@@ -410,7 +569,7 @@ void TestInstanceChannel::peerOfAnotherUserIsRefused()
     QVERIFY(::chmod(QFile::encodeName(channel).constData(), 0777) == 0);
 
     // Everything the child needs is prepared before fork: it only makes system calls.
-    const QByteArray message = EncodeHandOff("/etc/stranger");
+    const QByteArray message = EncodePathMessage("/etc/stranger");
     const QByteArray socketPath = QFile::encodeName(channel);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -2,16 +2,24 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// Names the window system could be found by: a later launch has none of them.
-const char* const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+// Names the window system could be found by: a later launch has none of them,
+// nor anything to bring a window forward with unless a test gives it.
+const char* const kDisplayVariables[] = {"DISPLAY",          "WAYLAND_DISPLAY",    "QT_QPA_PLATFORM",
+                                         "XDG_SESSION_TYPE", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"};
 
 // One shell word for any bytes: every byte escaped, so that names which are
 // not UTF-8 reach the program exactly (QProcess would take text).
@@ -22,6 +30,90 @@ QString ShellWord(const QByteArray& bytes)
         word += QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
     return word + QLatin1Char('\'');
 }
+
+// Plays the running instance at the socket level, on a thread of its own: it
+// counts the connections a later launch makes, and takes and answers every
+// message on them.
+class RawReceiver
+{
+public:
+    explicit RawReceiver(const QString& socketPath)
+    {
+        const QByteArray path = QFile::encodeName(socketPath);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(m_fd, 16) == 0;
+        m_path = path;
+        m_thread.reset(QThread::create([this] { Run(); }));
+        m_thread->start();
+    }
+    ~RawReceiver()
+    {
+        Stop();
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    bool Ok() const { return m_ok; }
+    // Ends the thread; then what it took can be read.
+    void Stop()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int Connections() const { return m_connections; }
+    QList<HandOffMessage> Messages() const { return m_messages; }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            pollfd entry = {m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) != 1)
+                continue;
+            const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0)
+                continue;
+            ++m_connections;
+            Serve(peer);
+            ::close(peer);
+        }
+    }
+    void Serve(int peer)
+    {
+        QByteArray received;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(peer, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            received.append(buffer, n);
+            QByteArray answers;
+            qsizetype at = 0;
+            HandOffMessage message;
+            qsizetype used = 0;
+            while (DecodeHandOffMessage(QByteArrayView(received).sliced(at), &message, &used) ==
+                   HandOffDecode::Complete) {
+                m_messages.append(message);
+                answers += EncodeHandOffAnswer(0);
+                at += used;
+            }
+            received.remove(0, at);
+            if (::write(peer, answers.constData(), size_t(answers.size())) != answers.size())
+                return;
+        }
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<int> m_connections{0};
+    QList<HandOffMessage> m_messages;
+};
 
 } // namespace
 
@@ -37,6 +129,9 @@ private slots:
     void init();
     void commandLine_data();
     void commandLine();
+    void activationIsPassedOn_data();
+    void activationIsPassedOn();
+    void manyPathsInOneConnection();
     void waitsForTheAnswer();
     void deliveredWhileFirstIsComingUp();
     void givesUpWhenFirstNeverListens();
@@ -60,10 +155,14 @@ private:
     QTemporaryDir m_work;
     QByteArray m_here; // the later instances' current folder, with a '/'
     QList<QByteArray> m_received;
+    QList<ActivationRequest> m_activations;
+    // What came, in order: 'A' for each activation, 'P' for each path.
+    QByteArray m_kinds;
     // Runs inside the handler, before the answer goes back.
     std::function<void()> m_beforeAnswer;
     InstanceServer m_server{[this](const QByteArray& path) {
         m_received << path;
+        m_kinds += 'P';
         if (m_beforeAnswer)
             m_beforeAnswer();
         return 0;
@@ -118,6 +217,10 @@ void TestLaterInstance::initTestCase()
 
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     QVERIFY(AcquireInstanceLock());
+    m_server.SetActivationHandler([this](const ActivationRequest& request) {
+        m_activations << request;
+        m_kinds += 'A';
+    });
     QVERIFY(QFileInfo::exists(m_runtime.filePath(QStringLiteral("Tarnwicke_Application_Single_Instance"))));
 }
 
@@ -127,6 +230,8 @@ void TestLaterInstance::init()
         QVERIFY(m_server.Listen());
     QCOMPARE(m_server.FullServerName(), m_runtime.filePath(QStringLiteral("Tarnwicke_smash_file_mutex_flag")));
     m_received.clear();
+    m_activations.clear();
+    m_kinds.clear();
     m_beforeAnswer = nullptr;
 }
 
@@ -198,6 +303,85 @@ void TestLaterInstance::commandLine()
     // before the process could end.
     QCoreApplication::processEvents();
     QCOMPARE(m_received, arrives);
+    // A launch that runs (no option printed or refused) first brings the
+    // window forward, with paths or without.
+    const bool runs = exitCode == 0 && out.isEmpty();
+    QCOMPARE(m_kinds, runs ? 'A' + QByteArray(arrives.size(), 'P') : QByteArray());
+}
+
+void TestLaterInstance::activationIsPassedOn_data()
+{
+    QTest::addColumn<QStringList>("variables"); // NAME=value
+    QTest::addColumn<QByteArray>("startupId");  // what the running instance gets
+    QTest::addColumn<QByteArray>("token");
+
+    const QString id = QStringLiteral("nautilus-2734-host-ashgrind-0_TIME3270397");
+    const QString token = QStringLiteral("9d5e3c1a-77b2-4c39-8f0e-1c2d3e4f5a6b");
+    const auto setId = [](const QString& value) { return QStringLiteral("DESKTOP_STARTUP_ID=") + value; };
+    const auto setToken = [](const QString& value) { return QStringLiteral("XDG_ACTIVATION_TOKEN=") + value; };
+    QTest::newRow("neither") << QStringList() << QByteArray() << QByteArray();
+    QTest::newRow("startup id (X11)") << QStringList{setId(id)} << id.toUtf8() << QByteArray();
+    QTest::newRow("activation token (Wayland)") << QStringList{setToken(token)} << QByteArray() << token.toUtf8();
+    QTest::newRow("both") << QStringList{setId(id), setToken(token)} << id.toUtf8() << token.toUtf8();
+    QTest::newRow("chinese and quotes kept")
+        << QStringList{setId(QStringLiteral("启动 \"1\"_TIME5"))} << QByteArray("启动 \"1\"_TIME5") << QByteArray();
+    // What no launcher makes goes empty; the window still comes forward.
+    QTest::newRow("control character in the id")
+        << QStringList{setId(QStringLiteral("a\tb")), setToken(token)} << QByteArray() << token.toUtf8();
+    QTest::newRow("token longer than 1024")
+        << QStringList{setId(id), setToken(QString(kMaxActivationUnits + 1, u't'))} << id.toUtf8() << QByteArray();
+}
+
+void TestLaterInstance::activationIsPassedOn()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QByteArray, token);
+
+    QProcessEnvironment env = Environment(m_runtime.path());
+    for (const QString& variable : variables)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    QProcess later;
+    Start(later, {"/shown/with/it"}, m_runtime.path(), env);
+    QCOMPARE(WaitForExit(later), 0);
+    QCOMPARE(m_kinds, QByteArray("AP"));
+    QCOMPARE(m_activations.size(), 1);
+    QCOMPARE(m_activations[0].startupId, startupId);
+    QCOMPARE(m_activations[0].activationToken, token);
+    QCOMPARE(m_received, QList<QByteArray>{"/shown/with/it"});
+}
+
+// Every path of a launch goes over one connection, in order, each answered.
+void TestLaterInstance::manyPathsInOneConnection()
+{
+    m_server.Close();
+    RawReceiver receiver(m_runtime.filePath(QString::fromLatin1(kInstanceChannelName)));
+    QVERIFY(receiver.Ok());
+    QStringList arguments;
+    QList<QByteArray> paths;
+    for (int i = 0; i < 10000; ++i) {
+        paths << "/many/paths/" + QByteArray::number(i) + ".txt";
+        arguments << QString::fromLatin1(paths.last());
+    }
+    // Started directly: the arguments are too long together for one shell word.
+    QProcess later;
+    later.setProgram(QStringLiteral(ASHGRIND_EXECUTABLE));
+    later.setArguments(arguments);
+    later.setProcessEnvironment(Environment(m_runtime.path()));
+    later.start();
+    QCOMPARE(WaitForExit(later), 0);
+    receiver.Stop();
+
+    QCOMPARE(receiver.Connections(), 1);
+    const QList<HandOffMessage> messages = receiver.Messages();
+    QCOMPARE(messages.size(), paths.size() + 1);
+    QCOMPARE(messages[0].kind, HandOffKind::Activate);
+    QList<QByteArray> arrived;
+    for (qsizetype i = 1; i < messages.size(); ++i) {
+        QCOMPARE(messages[i].kind, HandOffKind::Path);
+        arrived << messages[i].path;
+    }
+    QCOMPARE(arrived, paths);
 }
 
 // The later instance ends only once the running one has handled its path:

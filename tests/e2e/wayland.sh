@@ -8,33 +8,7 @@
 set -euo pipefail
 
 exe="$1"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        tail -n 20 "$log" >&2 || true
-    done
-    exit 1
-}
-
-# Waits up to 20 s for a line matching the extended pattern in a file.
-wait_line() {
-    for _ in $(seq 1 100); do
-        grep -aEq "$2" "$1" 2>/dev/null && return 0
-        sleep 0.2
-    done
-    return 1
-}
+. "$(dirname "$0")/lib.sh"
 
 export HOME="$work/home"
 export XDG_RUNTIME_DIR="$work/run"

@@ -22,6 +22,10 @@ grep -qx 'Name\[zh_CN\]=文件粉碎器' "$launcher" || fail "launcher's Chinese
 grep -qx 'Name=Ashgrind' "$launcher" || fail "launcher's name"
 grep -qx "Icon=$id" "$launcher" || fail "launcher icon"
 grep -qx 'Exec=ashgrind -- %F' "$launcher" || fail "launcher takes every selected item as a path"
+# A launch from it comes with a startup id or activation token, and the
+# window (WM_CLASS "ashgrind", "ashgrind") is tied to it.
+grep -qx 'StartupNotify=true' "$launcher" || fail "launcher asks for no startup notification"
+grep -qx 'StartupWMClass=ashgrind' "$launcher" || fail "launcher names no window class"
 # No error and no hint.
 out="$(desktop-file-validate "$launcher" 2>&1)" || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -34,6 +38,13 @@ manual="$prefix/share/man/man1/ashgrind.1.gz"
 [ -f "$manual" ] || fail "no manual page"
 warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)" || fail "man failed: $warnings"
 [ -z "$warnings" ] || fail "man warnings: $warnings"
+# One version everywhere, the changelog's.
+version="$("$prefix/bin/ashgrind" --version | sed -n 's/^ashgrind //p')"
+changelog="$(sed -n '1s/^ashgrind (\([^)]*\)).*/\1/p' "$(dirname "$0")/../../packaging/changelog")"
+case "$version" in "$changelog"*) ;; *) fail "--version says '$version', the changelog '$changelog'" ;; esac
+zcat "$manual" | head -n 1 | grep -qF "\"ashgrind $version\"" || fail "the manual page's version is not $version"
+grep -qF "<release version=\"$changelog\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream release is not $changelog"
 
 for doc in copyright changelog.gz; do
     [ -f "$prefix/share/doc/ashgrind/$doc" ] || fail "share/doc/ashgrind/$doc missing"
