@@ -292,7 +292,7 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt_data()
                                    << int(MessageBox::YesNo) << zh;
     QTest::newRow("confirm stop") << kConfirmStop << kCaptionConfirm << int(MessageBox::Question)
                                   << int(MessageBox::YesNo) << zh;
-    QTest::newRow("unreachable files") << UnreachableFilesText(2, 1) << kCaptionConfirm << int(MessageBox::Question)
+    QTest::newRow("unreachable files") << UnreachableFilesText({{FileOps::ReachKind::CopyOnWrite, "btrfs", "/srv/data", 2}}) << kCaptionConfirm << int(MessageBox::Question)
                                        << int(MessageBox::YesNo) << zh;
     QTest::newRow("summary") << kSummary.arg(12).arg(11) << kCaptionFinished << int(MessageBox::Information)
                              << int(MessageBox::Ok) << zh;
