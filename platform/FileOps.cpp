@@ -223,6 +223,7 @@ bool IsDevtmpfsDevice(dev_t device)
 std::mutex g_seamMutex;
 StepObserver g_observer;
 std::atomic<bool> g_observing{false};
+std::atomic<bool> g_byComponents{false};
 
 void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray& newName = QByteArray())
 {
@@ -316,6 +317,8 @@ Fd OpenFolder(const QByteArray& absolutePath, FolderUse use)
         errno = EINVAL;
         return Fd();
     }
+    if (g_byComponents.load(std::memory_order_relaxed))
+        return OpenFolderByComponents(absolutePath, use);
     open_how how{};
     how.flags = quint64(FolderFlags(use));
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -645,6 +648,11 @@ void SetStepObserver(StepObserver observer)
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_observing = bool(observer);
     g_observer = std::move(observer);
+}
+
+void ForceFolderOpenByComponents(bool force)
+{
+    g_byComponents = force;
 }
 
 } // namespace FileOps

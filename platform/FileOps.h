@@ -236,4 +236,8 @@ using StepObserver = std::function<void(Step step, const QByteArray& name, const
 // thread of the engine while the calling thread waits.
 void SetStepObserver(StepObserver observer);
 
+// OpenFolder resolves one component at a time even where openat2 works, as it
+// does on kernels without it; false goes back to openat2.
+void ForceFolderOpenByComponents(bool force);
+
 } // namespace FileOps

@@ -524,9 +524,13 @@ void TestShredEngine::folders()
     QCOMPARE(chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
 
     Recorder rec;
+    StepRecorder steps;
     QCOMPARE(Shred(folder, rec.Hooks()), expected);
 
-    // What stays, stays under its own name and mode.
+    // What stays, stays under its own name and mode, never renamed on the
+    // way: a folder that still holds anything is refused before any change.
+    if (expected == 0)
+        QCOMPARE(steps.steps, QStringList());
     QCOMPARE(EntriesOf(dir.path()), expected == 0 ? QStringList{"folder"} : QStringList());
     if (expected == 0)
         QCOMPARE(ModeOf(folder), mode_t(mode));

@@ -7,6 +7,7 @@
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
+#include "common/StepRecorder.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
@@ -122,6 +123,7 @@ private slots:
     void shreddedCheckedRowIsHandedAgain();
     void failedFileLeavesItAndGoesOn();
     void stopDuringThirdFileLeavesTheRest();
+    void stopLeavesLaterRowsOfEveryKindUnhanded();
     void exitAnsweredNoLetsTheRunFinish();
     void secondExitAfterRunEndsDialog();
     void titleCloseDuringRunKeepsSummary();
@@ -347,6 +349,41 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     QVERIFY(!dlg.StopRequested());
     for (const QString& file : files)
         QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestShredRun::stopLeavesLaterRowsOfEveryKindUnhanded()
+{
+    // After the stop no later row reaches the engine: not a file, and not a
+    // link or an empty folder, which the engine would remove without a pass
+    // it could be stopped in.
+    CAshgrindDlg dlg;
+    dlg.show();
+    const QStringList files = ListNewFiles(dlg, "stop", 1, kBigFile);
+    const QString link = m_dir->filePath(QStringLiteral("stop/link"));
+    const QString empty = m_dir->filePath(QStringLiteral("stop/empty"));
+    QVERIFY(QFile::link(files[0], link));
+    QVERIFY(QDir().mkpath(empty));
+    const QString later = WriteFile(m_dir->filePath(QStringLiteral("stop/later")), Pattern(100, 'l'));
+    for (const QString& path : {link, empty, later})
+        dlg.AddPathToList(QFile::encodeName(path));
+    QCOMPARE(dlg.List().Count(), 4);
+    m_stopAnswer = MessageBox::IDYES;
+    WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
+    StepRecorder steps;
+    dlg.OnStartShred();
+
+    QCOMPARE(MessageBox::LastShown().text, Summary(4, 0, {QStringLiteral("已停止：1 个")}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(empty).isDir());
+    QCOMPARE(ReadFile(later), Pattern(100, 'l'));
+    for (int row = 1; row < 4; ++row) {
+        QCOMPARE(dlg.List().ImageOf(row), int(ShredList::ImagePending));
+        QVERIFY(dlg.List().data(dlg.List().index(row, 0), Qt::ToolTipRole).toString().isEmpty());
+    }
+    for (const QString& step : steps.steps)
+        QVERIFY2(!step.contains(QStringLiteral("link")) && !step.contains(QStringLiteral("empty")) &&
+                     !step.contains(QStringLiteral("later")),
+                 qPrintable(step));
 }
 
 void TestShredRun::exitAnsweredNoLetsTheRunFinish()
