@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AshgrindSettings.h"
 #include "settings/ShellMenuReport.h"
 
 #include <QByteArray>
@@ -54,6 +55,7 @@ private:
     // The paths from the command line, absolute, in order.
     QList<QByteArray> m_strCmdPath;
     int m_nExitCode = 0;
+    AshgrindSettings m_settings; // handed to the dialogs
     // Qt sees the program's name alone, and the platform chosen for it: a
     // path after "--" may look like one of Qt's own options (-platform,
     // -style, ...).

@@ -3,7 +3,6 @@
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "platform/WriteLease.h"
-#include "shred/PassCount.h"
 #include "shred/ScrubbedRemoval.h"
 #include "shred/StagedZeroWriter.h"
 
@@ -272,7 +271,7 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
         return outcome;
     };
 
-    const quint32 passes = PassCount;
+    const quint32 passes = hooks.passCount;
     Call(hooks.showStatus, StatusText(target.name));
     Overwrite written = Overwrite::Failed;
     int error = EIO;

@@ -101,10 +101,10 @@ private:
 
 } // namespace
 
-CAshgrindDlg::CAshgrindDlg(QWidget* parent)
-    : CBitmapDialog(IDD_MAIN_DIALOG, parent), m_listFiles(this), m_progress(this), m_btnMinimize(this),
-      m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
-      m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
+CAshgrindDlg::CAshgrindDlg(AshgrindSettings& settings, QWidget* parent)
+    : CBitmapDialog(IDD_MAIN_DIALOG, parent), m_settings(settings), m_listFiles(this), m_progress(this),
+      m_btnMinimize(this), m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this),
+      m_btnAddFolder(this), m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
     for (int size : kIconSizes) {
         const QString path = QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AshgrindSettings.h"
 #include "shred/EventPump.h"
 #include "shred/ShredList.h"
 #include "skin/CBitmapDialog.h"
@@ -48,7 +49,8 @@ class CAshgrindDlg : public CBitmapDialog
 {
     Q_OBJECT
 public:
-    explicit CAshgrindDlg(QWidget* parent = nullptr);
+    // settings are the application's; the dialog reads and changes them.
+    explicit CAshgrindDlg(AshgrindSettings& settings, QWidget* parent = nullptr);
     ~CAshgrindDlg() override;
 
     // A path given at start-up (native bytes), added to the list when the
@@ -113,6 +115,7 @@ private:
     // there (once for a burst, after the hand-off is answered).
     void AddHandedPath(const QByteArray& path);
 
+    AshgrindSettings& m_settings; // the application's
     // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;
     CCylinderProgressCtrlST m_progress;

@@ -122,7 +122,7 @@ void CAshgrindDlg::OnClearList()
 
 void CAshgrindDlg::OnWipeSettings()
 {
-    RunOptionsDialog(this);
+    RunOptionsDialog(this, m_settings);
 }
 
 void CAshgrindDlg::OnExit()

@@ -77,6 +77,7 @@ int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
 int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
 {
     ShredHooks hooks;
+    hooks.passCount = m_settings.PassCount;
     hooks.pump = [this] {
         m_pump();
         if (m_pumpHook)

@@ -90,6 +90,9 @@ QString HardLink(const QString& path)
 // "hide", "progress:<n>".
 struct Recorder
 {
+    explicit Recorder(quint32 passes = kDefaultPassCount) : passCount(passes) {}
+
+    quint32 passCount;
     QStringList events;
     QList<int> progress;
     int pumpCalls = 0;
@@ -101,6 +104,7 @@ struct Recorder
     ShredHooks Hooks()
     {
         ShredHooks hooks;
+        hooks.passCount = passCount;
         hooks.pump = [this] {
             ++pumpCalls;
             if (pump)
@@ -143,8 +147,6 @@ class TestShredEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PassCount = kDefaultPassCount; }
-    void cleanup() { PassCount = kDefaultPassCount; }
 
     void classifyPath_data();
     void classifyPath();
@@ -299,9 +301,8 @@ void TestShredEngine::progressPositions()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(size)));
-    PassCount = passes;
 
-    Recorder rec;
+    Recorder rec(passes);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QStringList events{QStringLiteral("show:正在粉碎: f")};
@@ -330,7 +331,7 @@ void TestShredEngine::overwritesBeyondFourGiB()
         QVERIFY(WriteAt(file, mark, "\xA5"));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 1;
+    const quint32 passes = 1;
 
     // Read through the second name just before the file is cut to length 0:
     // the marks, whole blocks around the 4 GiB mark, and the tail with the
@@ -349,7 +350,7 @@ void TestShredEngine::overwritesBeyondFourGiB()
         aroundFourGiB = ReadThroughEngine(link, kFourGiB - 2 * kBlock, 4 * kBlock);
         tail = ReadThroughEngine(link, size - 2 * kBlock, 2 * kBlock);
     };
-    Recorder rec;
+    Recorder rec(passes);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
@@ -405,9 +406,9 @@ void TestShredEngine::passCountZeroDeletesWithoutWriting()
     QVERIFY(CreateFile(file, pattern));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 0;
+    const quint32 passes = 0;
 
-    Recorder rec;
+    Recorder rec(passes);
     StepRecorder steps;
     steps.ReadBeforeTruncate(link);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
@@ -489,8 +490,7 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused()
     // Once the other process lets go, the same file is shredded.
     holder.kill();
     QVERIFY(holder.waitForFinished());
-    PassCount = 1;
-    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(file, Recorder(1).Hooks()), 1);
     QVERIFY(!Exists(file));
 }
 
@@ -616,10 +616,10 @@ void TestShredEngine::stopBeforeBlock()
     QVERIFY(CreateFile(file, pattern));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 3;
+    const quint32 passes = 3;
 
     // The stop comes from a handler the pump runs, as the exit command would.
-    Recorder rec;
+    Recorder rec(passes);
     rec.pump = TimeSlicedPump(0);
     QObject context;
     const auto requestStop = [&] {
@@ -664,8 +664,8 @@ void TestShredEngine::stopBeforePass()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(kBlock - 1)));
-    PassCount = 3;
-    Recorder rec;
+    const quint32 passes = 3;
+    Recorder rec(passes);
     rec.onProgress = [&](int position) {
         if (position == 100)
             rec.stop = true;
@@ -757,10 +757,10 @@ void TestShredEngine::eachPassIsFlushedBeforeTheNext()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(size)));
-    PassCount = 3;
+    const quint32 passes = 3;
 
     StepRecorder steps;
-    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(file, Recorder(passes).Hooks()), 1);
 
     // Every pass reaches the device before the next one starts, and the last
     // one before the file is cut and removed.
@@ -802,10 +802,10 @@ void TestShredEngine::removalScrubsTheName()
         QCOMPARE(symlink("elsewhere", QFile::encodeName(entry).constData()), 0);
     QVERIFY(CreateFile(dir.filePath("0000000000"), "keep"));
     QVERIFY(CreateFile(dir.filePath("0"), "keep"));
-    PassCount = 1;
+    const quint32 passes = 1;
 
     StepRecorder steps;
-    QCOMPARE(Shred(entry, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(entry, Recorder(passes).Hooks()), 1);
 
     QCOMPARE(kind == "file" ? steps.From(QStringLiteral("truncate")) : steps.steps, expected);
     QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "0000000000"}));
@@ -850,7 +850,7 @@ void TestShredEngine::removalFallbacks()
         QVERIFY(CreateFile(entry, Pattern(kBlock + 1)));
     else
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("secret.txt")));
-    PassCount = 1;
+    const quint32 passes = 1;
     StepRecorder steps;
     if (ownNameTaken) {
         steps.before = [&](FileOps::Step step, const QByteArray&) {
@@ -859,7 +859,7 @@ void TestShredEngine::removalFallbacks()
         };
     }
 
-    const int result = RunWithSyscallRefused(refused, error, [&] { return Shred(entry, Recorder().Hooks()); });
+    const int result = RunWithSyscallRefused(refused, error, [&] { return Shred(entry, Recorder(passes).Hooks()); });
 
     QCOMPARE(result, expected);
     QCOMPARE(EntriesOf(dir.path()), left);
@@ -878,7 +878,7 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("secret.txt"));
     QVERIFY(CreateFile(file, Pattern(kBlock)));
-    PassCount = 1;
+    const quint32 passes = 1;
     StepRecorder steps;
     steps.before = [&](FileOps::Step step, const QByteArray& name) {
         if (step == FileOps::Step::Remove && name == "0") {
@@ -887,7 +887,7 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
         }
     };
 
-    QCOMPARE(Shred(file, Recorder().Hooks()), 0);
+    QCOMPARE(Shred(file, Recorder(passes).Hooks()), 0);
 
     QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "moved"}));
     QCOMPARE(ReadAll(dir.filePath("0")), QByteArray("theirs"));
@@ -911,13 +911,14 @@ void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
     ShredList list;
     QCOMPARE(list.AddPathToList(QFile::encodeName(top)), 1);
     QCOMPARE(list.Count(), 5);
-    PassCount = 1;
+    const quint32 passes = 1;
 
     StepRecorder steps;
     int switches = 0;
     {
         FolderFlushes flushes;
         ShredHooks hooks;
+        hooks.passCount = passes;
         hooks.folderFlushes = &flushes;
         for (int row = 0; row < list.Count(); ++row) {
             switches += row == 0 || list.Listed(row).folder != list.Listed(row - 1).folder;

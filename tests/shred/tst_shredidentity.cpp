@@ -2,11 +2,11 @@
 // listing and the run (or during it), other users' open files, FIFOs, kernel
 // file systems, names that are not UTF-8, long paths.
 #include "common/AsOtherUser.h"
+#include "common/OnePass.h"
 #include "common/RefusedSyscall.h"
 #include "common/StepRecorder.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -72,7 +72,7 @@ QByteArray ReadAll(const QByteArray& path)
 }
 
 // Hands every row to the engine in list order, as a run does.
-QList<int> ShredAll(const ShredList& list, const ShredHooks& hooks = {})
+QList<int> ShredAll(const ShredList& list, const ShredHooks& hooks = OnePass())
 {
     QList<int> results;
     for (int row = 0; row < list.Count(); ++row)
@@ -177,7 +177,6 @@ void TestShredIdentity::init()
 {
     QFETCH_GLOBAL(bool, byComponents);
     FileOps::ForceFolderOpenByComponents(byComponents);
-    PassCount = 1;
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -189,7 +188,6 @@ void TestShredIdentity::init()
 void TestShredIdentity::cleanup()
 {
     FileOps::ForceFolderOpenByComponents(false);
-    PassCount = kDefaultPassCount;
     // rm walks by descriptors: it removes trees deeper than a path can name.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_tmp->path()});
     delete m_tmp;
@@ -354,7 +352,7 @@ void TestShredIdentity::swapDuringRun()
     // The window's event loop turns between blocks; a handler run there (or
     // another program at that moment) swaps a folder for a link.
     bool swapped = false;
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     hooks.pump = [&] {
         if (swapped)
             return;
@@ -447,7 +445,7 @@ void TestShredIdentity::otherUsersFileIsLeftAlone()
             return 20;
         const bool fileRow = list.Text(0, ShredList::SizeColumn) == QStringLiteral("41");
         ShredOutcome outcome;
-        const int result = ShredPath(list.Listed(0), {}, &outcome);
+        const int result = ShredPath(list.Listed(0), OnePass(), &outcome);
         return result * 10 + (fileRow ? 1 : 0) + (outcome.kind == ShredOutcome::Kind::InUse ? 2 : 0);
     });
     QCOMPARE(code, 3);
@@ -530,7 +528,7 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("0")); // its size as statx says, never opened
     ShredOutcome outcome;
-    QCOMPARE(ShredPath(list.Listed(0), {}, &outcome), 0);
+    QCOMPARE(ShredPath(list.Listed(0), OnePass(), &outcome), 0);
     QCOMPARE(outcome.kind, ShredOutcome::Kind::KernelFileSystem);
     QCOMPARE(ReadAll(comm), name);
 
@@ -551,7 +549,7 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     });
     ShredList queueList;
     QCOMPARE(queueList.AddPathToList(queue), 1);
-    QCOMPARE(ShredPath(queueList.Listed(0), {}), 0);
+    QCOMPARE(ShredPath(queueList.Listed(0), OnePass()), 0);
     QVERIFY(Exists(queue));
 }
 

@@ -4,13 +4,13 @@
 // written; a read-only mount refuses its files before anything changes; and
 // names are scrubbed on drivers that take no RENAME_NOREPLACE.
 #include "common/LoopImage.h"
+#include "common/OnePass.h"
 #include "common/PrivateMounts.h"
 #include "common/TestFiles.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "shred/OverwriteReach.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -53,7 +53,7 @@ ShredOutcome ShredWatching(const ListedPath& listed, bool* written)
     });
     const auto stop = qScopeGuard([] { FileOps::SetStepObserver({}); });
     ShredOutcome outcome;
-    ShredPath(listed, ShredHooks(), &outcome);
+    ShredPath(listed, OnePass(), &outcome);
     return outcome;
 }
 
@@ -64,8 +64,6 @@ class TestShredReach : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PassCount = 1; }
-    void cleanup() { PassCount = kDefaultPassCount; }
 
     void judgedPerFile_data();
     void judgedPerFile();

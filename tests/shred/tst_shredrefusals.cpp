@@ -4,13 +4,13 @@
 // its first byte, and no other opener from that check to its removal.
 #include "common/AsOtherUser.h"
 #include "common/LoopImage.h"
+#include "common/OnePass.h"
 #include "common/PrivateMounts.h"
 #include "common/RefusedSyscall.h"
 #include "common/TestFiles.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "shred/ListedFolders.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -83,7 +83,7 @@ QList<ShredOutcome> ShredAll(const ShredList& list)
     QList<ShredOutcome> outcomes;
     const ListedFolders folders(list, list.Count());
     int current = -1;
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     hooks.isListedFolder = [&](const FileOps::FileIdentity& folder) { return folders.Contains(folder, current); };
     for (current = 0; current < list.Count(); ++current) {
         ShredOutcome outcome;
@@ -186,7 +186,6 @@ void TestShredRefusals::init()
 {
     QFETCH_GLOBAL(bool, byComponents);
     FileOps::ForceFolderOpenByComponents(byComponents);
-    PassCount = 1;
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -197,7 +196,6 @@ void TestShredRefusals::init()
 void TestShredRefusals::cleanup()
 {
     FileOps::ForceFolderOpenByComponents(false);
-    PassCount = kDefaultPassCount;
     delete m_tmp;
     m_tmp = nullptr;
 }
@@ -614,7 +612,7 @@ void TestShredRefusals::modeIsPutBackWhenTheFileFails()
     ShredList list;
     QCOMPARE(list.AddPathToList(file), 1);
 
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     int pumps = 0;
     bool stop = false;
     hooks.pump = [&] {
@@ -630,7 +628,7 @@ void TestShredRefusals::modeIsPutBackWhenTheFileFails()
         // The kernel refuses every write of the pass.
         const int code = RunWithSyscallRefused(SYS_pwrite64, EIO, [&] {
             ShredOutcome childOutcome;
-            ShredPath(list.Listed(0), {}, &childOutcome);
+            ShredPath(list.Listed(0), OnePass(), &childOutcome);
             return Code(childOutcome.kind) + (childOutcome.error == EIO ? 20 : 0);
         });
         QCOMPARE(code, int(Kind::IoError) + 20);
@@ -658,7 +656,7 @@ void TestShredRefusals::openedDuringTheShredStopsIt()
         opener.kill();
         opener.waitForFinished();
     });
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     bool started = false;
     hooks.pump = [&] {
         if (started)

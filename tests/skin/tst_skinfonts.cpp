@@ -248,7 +248,8 @@ void TestSkinFonts::fontSizedByCellHeight()
 // The main dialog's list and the header's captions use the same font.
 void TestSkinFonts::dialogUsesTheCellHeightFont()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* list = qobject_cast<CSkinListCtrl*>(dlg.Control(IDC_FILE_LIST));
