@@ -410,11 +410,6 @@ std::optional<int> InodeFlags(const Fd& contents)
     return IntIoctl(contents, FS_IOC_GETFLAGS);
 }
 
-bool MayWrite(const Fd& entry)
-{
-    return ::faccessat(AT_FDCWD, ProcLink(entry).constData(), W_OK, AT_EACCESS) == 0;
-}
-
 bool IsOnPseudoFileSystem(const Fd& fd)
 {
     struct statfs fs;
@@ -614,33 +609,6 @@ EntryKind Lookup(const QByteArray& path)
     if (end != path.size() && status.identity.kind != EntryKind::Folder)
         return EntryKind::Missing;
     return status.identity.kind;
-}
-
-bool RemoveEntry(const QByteArray& path)
-{
-    return !path.isEmpty() && ::unlink(path.constData()) == 0;
-}
-
-std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions)
-{
-    const Fd file(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    EntryStatus status;
-    if (!Status(file, &status) || status.identity.kind != EntryKind::RegularFile || status.size > quint64(limit))
-        return std::nullopt;
-    if (permissions)
-        *permissions = status.permissions;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer, n);
-        if (bytes.size() > limit)
-            return std::nullopt;
-    }
 }
 
 void SetStepObserver(StepObserver observer)

@@ -13,14 +13,6 @@ class FolderFlushes;
 
 #include <functional>
 
-// What a path is when the engine comes to it.
-enum PathClass : int
-{
-    PATH_MISSING = 0,
-    PATH_FOLDER = 1,
-    PATH_FILE = 2,
-};
-
 // The unit of overwriting, of the stop checks and of the progress.
 constexpr quint64 SHRED_BLOCK_SIZE = 10240;
 
@@ -51,10 +43,6 @@ struct ShredHooks
     // from being removed, and the folder is ours, the bit is added first.
     std::function<bool(const FileOps::FileIdentity& folder)> isListedFolder;
 };
-
-// Trims white space from a copy of the path and looks it up without following
-// links: a real directory is a folder, any other entry a file.
-int ClassifyPath(QByteArray path);
 
 // Shreds what a row names, and only that: its folder is opened again and must
 // be the folder it was listed in, the entry must still be the listed file, and

@@ -60,16 +60,25 @@ public:
     // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
     // Paths are native bytes.
     int AddPathToList(const QByteArray& path);
-    int AddFolderContents(const QByteArray& path);
     bool IsPathInList(const QByteArray& path) const;
-    static QByteArray GetParentDir(const QByteArray& path);
 
     // Shred engine.
-    int ClassifyPath(const QByteArray& path) const;
     int ShredPath(const ListedPath& target, ShredOutcome* outcome = nullptr);
 
     // Shred run.
     void EnableShredControls(bool enable);
+
+    // Kept under their names for a port; nothing here calls them (see
+    // CAshgrindDlgUnusedOnLinux.cpp for why).
+    enum PathClass : int
+    {
+        PATH_MISSING = 0,
+        PATH_FOLDER = 1,
+        PATH_FILE = 2,
+    };
+    static int ClassifyPath(QByteArray path);
+    int AddFolderContents(const QByteArray& path);
+    static QByteArray GetParentDir(const QByteArray& path);
 
     // Handlers.
     void OnAddFiles();

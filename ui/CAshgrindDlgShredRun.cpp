@@ -69,11 +69,6 @@ void CountFailure(const QString& reason, QList<QPair<QString, int>>* failures)
 
 } // namespace
 
-int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
-{
-    return ::ClassifyPath(path);
-}
-
 int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
 {
     ShredHooks hooks;

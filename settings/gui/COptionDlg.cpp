@@ -11,7 +11,6 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +69,7 @@ std::optional<quint32> ScanUnsigned(const QString& text)
 } // namespace
 
 COptionDlg::COptionDlg(AshgrindSettings& settings, QWidget* owner)
-    : CBitmapDialog(IDD_OPTIONS, owner), m_settings(settings), m_btnClose(this), m_btnSave(this), m_btnCancel(this)
+    : CBitmapDialog(owner), m_settings(settings), m_btnClose(this), m_btnSave(this), m_btnCancel(this)
 {
     m_commandButtons = {&m_btnSave, &m_btnCancel};
 

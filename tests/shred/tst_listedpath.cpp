@@ -170,7 +170,7 @@ void TestListedPath::guardedPlacesAreNeverListed()
         // The box names the place as it really is.
         QVERIFY(!refused.first().contains("/.."));
         // The add-folder command asks the same question.
-        QCOMPARE(list.AddFolderContents(given), int(ShredList::kRefused));
+        QCOMPARE(list.AddFolderContents(ResolveListedPath(given)), int(ShredList::kRefused));
         QCOMPARE(list.Count(), 0);
     }
 }

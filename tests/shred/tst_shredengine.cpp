@@ -148,8 +148,6 @@ class TestShredEngine : public QObject
 
 private slots:
 
-    void classifyPath_data();
-    void classifyPath();
     void overwritesInPlaceThenDeletes_data();
     void overwritesInPlaceThenDeletes();
     void progressPositions_data();
@@ -181,51 +179,6 @@ private slots:
     void trailingSeparatorNamesTheEntry();
     void timeSlicedPump();
 };
-
-void TestShredEngine::classifyPath_data()
-{
-    // <dir> stands for a folder holding: file "f", folder "d", file "g " (name
-    // ending in a blank), links "lf" -> f, "ld" -> d, "dangling", and FIFO "p".
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("file") << "<dir>/f" << int(PATH_FILE);
-    QTest::newRow("folder") << "<dir>/d" << int(PATH_FOLDER);
-    QTest::newRow("missing") << "<dir>/none" << int(PATH_MISSING);
-    QTest::newRow("blanks around a file") << "  <dir>/f " << int(PATH_FILE);
-    QTest::newRow("tab and newline around a folder") << "\t\n<dir>/d\r\v\f " << int(PATH_FOLDER);
-    QTest::newRow("blanks around a missing path") << " <dir>/none  " << int(PATH_MISSING);
-    QTest::newRow("a trailing blank of the name is trimmed too") << "<dir>/g " << int(PATH_MISSING);
-    QTest::newRow("link to a file") << "<dir>/lf" << int(PATH_FILE);
-    QTest::newRow("link to a folder is not a folder") << "<dir>/ld" << int(PATH_FILE);
-    QTest::newRow("dangling link") << "<dir>/dangling" << int(PATH_FILE);
-    QTest::newRow("fifo") << "<dir>/p" << int(PATH_FILE);
-    QTest::newRow("file with a trailing separator") << "<dir>/f/" << int(PATH_MISSING);
-    QTest::newRow("folder with a trailing separator") << "<dir>/d/" << int(PATH_MISSING);
-    QTest::newRow("link to a folder with a trailing separator") << "<dir>/ld/" << int(PATH_MISSING);
-    QTest::newRow("empty") << "" << int(PATH_MISSING);
-    QTest::newRow("blanks only") << " \t " << int(PATH_MISSING);
-}
-
-void TestShredEngine::classifyPath()
-{
-    QFETCH(QString, path);
-    QFETCH(int, expected);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray d = QFile::encodeName(dir.path());
-    QVERIFY(CreateFile(dir.filePath("f"), "x"));
-    QVERIFY(CreateFile(dir.filePath("g "), "x"));
-    QVERIFY(QDir(dir.path()).mkdir("d"));
-    QCOMPARE(symlink(d + "/f", d + "/lf"), 0);
-    QCOMPARE(symlink(d + "/d", d + "/ld"), 0);
-    QCOMPARE(symlink(d + "/none", d + "/dangling"), 0);
-    QCOMPARE(mkfifo(d + "/p", 0644), 0);
-
-    const QByteArray given = QFile::encodeName(QString(path).replace(QStringLiteral("<dir>"), dir.path()));
-    const QByteArray copy = given;
-    QCOMPARE(ClassifyPath(given), expected);
-    QCOMPARE(given, copy);
-}
 
 void TestShredEngine::overwritesInPlaceThenDeletes_data()
 {
@@ -566,7 +519,6 @@ void TestShredEngine::pathWithBlanksIsUsedAsGiven()
     else
         QVERIFY(CreateFile(path, pattern));
     const QString given = prefix + path + suffix;
-    QCOMPARE(ClassifyPath(QFile::encodeName(given)), folder ? int(PATH_FOLDER) : int(PATH_FILE));
 
     Recorder rec;
     QCOMPARE(Shred(given, rec.Hooks()), 0);

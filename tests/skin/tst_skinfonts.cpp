@@ -112,7 +112,6 @@ struct ListFixture
         list = new CSkinListCtrl(&parent);
         list->setGeometry(kListRect);
         list->CreateSkinScrollbars();
-        list->SetBkColor(QColor(237, 241, 250));
         list->SetTextColor(QColor(63, 61, 101));
         list->setFont(SkinFonts::FromCellHeight(QStringLiteral("Verdana"), kCellHeight));
         model.setColumnCount(3);
