@@ -2,18 +2,20 @@
 
 #include "app/CommandLine.h"
 #include "platform/Display.h"
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffFormat.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
 #include "settings/gui/COptionDlg.h"
+#include "skin/AppIcon.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFont>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -185,9 +187,6 @@ bool CAshgrindApp::StartGui()
     if (m_qtTranslator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_qtTranslator.get());
 
-    QIcon icon;
-    for (const int pixels : kIconSizes)
-        icon.addFile(QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(pixels), QSize(pixels, pixels));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(ApplicationIcon());
     return true;
 }

@@ -1,4 +1,5 @@
 #include "platform/Display.h"
+#include "platform/Fd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,15 +22,13 @@ bool Connects(const QByteArray& name)
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket)
         return false;
     const auto length =
         socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()) + (name.startsWith('\0') ? 0 : 1));
     // A full backlog (EAGAIN) still is a server that is there.
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 || errno == EAGAIN;
-    ::close(fd);
-    return connected;
+    return ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 || errno == EAGAIN;
 }
 
 } // namespace

@@ -32,6 +32,8 @@ public:
     // written, data may not have reached it.
     bool Close();
     void Reset() { Close(); }
+    // Gives the number up to a new owner (fdopendir): no longer closed here.
+    [[nodiscard]] int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;

@@ -283,12 +283,6 @@ bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
     return StatxAt(AT_FDCWD, path.constData(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
 }
 
-QByteArray CurrentFolder()
-{
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray();
-}
-
 QByteArray HomeFolder()
 {
     const QByteArray home = qgetenv("HOME");
@@ -577,14 +571,13 @@ bool ListFolder(const Fd& folder, const std::function<bool(const QByteArray& nam
         return false;
     // fdopendir takes over the descriptor it is given; a duplicate leaves the
     // caller's own open (the duplicate shares its position, hence the rewind).
-    const int duplicate = ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0)
+    Fd duplicate(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!duplicate)
         return false;
-    DIR* dir = ::fdopendir(duplicate);
-    if (!dir) {
-        ::close(duplicate);
+    DIR* dir = ::fdopendir(duplicate.Get());
+    if (!dir)
         return false;
-    }
+    (void)duplicate.Release(); // closedir closes it
     ::rewinddir(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;

@@ -92,8 +92,6 @@ bool StatusOfPath(const QByteArray& path, bool followLinks, EntryStatus* status)
 
 // --- Paths --------------------------------------------------------------------
 
-// The current folder's absolute path; empty when it cannot be had.
-QByteArray CurrentFolder();
 // The user's home folder: $HOME, else the user database's entry, else "/".
 QByteArray HomeFolder();
 // The real absolute path of a folder (links, "." and ".." resolved, as the

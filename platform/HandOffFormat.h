@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+// The running instance's channel, in the user's private runtime folder.
+inline constexpr char kInstanceChannelName[] = "Tarnwicke_smash_file_mutex_flag";
+
 // The hand-off channel's wire format: what a later launch says to the running
 // instance over its local socket, and what it hears back.
 //

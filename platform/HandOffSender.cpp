@@ -1,4 +1,5 @@
 #include "platform/HandOffSender.h"
+#include "platform/Fd.h"
 
 #include "platform/HandOffFormat.h"
 #include "platform/RuntimeDir.h"
@@ -20,25 +21,6 @@ namespace {
 // once; a full backlog is waited for this long.
 constexpr int kConnectWaitMs = 1000;
 
-class SocketFd
-{
-public:
-    SocketFd() = default;
-    ~SocketFd() { Reset(); }
-    SocketFd(const SocketFd&) = delete;
-    SocketFd& operator=(const SocketFd&) = delete;
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
-
 void SleepMs(int ms)
 {
     timespec left = {ms / 1000, long(ms % 1000) * 1000000};
@@ -46,25 +28,21 @@ void SleepMs(int ms)
     }
 }
 
-// A connected socket to address, or -1.
-int Connect(const sockaddr_un& address)
+// A connected socket to address, or an invalid one.
+Fd Connect(const sockaddr_un& address)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket)
+        return Fd();
     // On a Unix socket the send timeout also bounds a connect that waits for
     // room in the receiver's backlog.
     const timeval wait = {kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    ::setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     int rc;
     do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        rc = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return rc == 0 ? std::move(socket) : Fd();
 }
 
 bool Retry(ssize_t n)
@@ -85,15 +63,15 @@ int SendToRunningInstance(const QList<QByteArray>& messages, const QString& name
         return 0;
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
 
-    SocketFd socket;
+    Fd socket;
     // The running instance may still be starting: its channel appears once its
     // dialog has initialised.
-    for (int attempt = 0; attempt < tries && socket.Get() < 0; ++attempt) {
+    for (int attempt = 0; attempt < tries && !socket; ++attempt) {
         if (attempt > 0)
             SleepMs(qMax(0, intervalMs));
-        socket.Reset(Connect(address));
+        socket = Connect(address);
     }
-    if (socket.Get() < 0)
+    if (!socket)
         return 0;
 
     // Everything goes out while the answers come back: the receiver stops

@@ -1,4 +1,7 @@
-#include "platform/InstanceChannel.h"
+#include "platform/InstanceLock.h"
+
+#include "platform/Fd.h"
+#include "platform/RuntimeDir.h"
 
 #include <QFile>
 #include <QSet>
@@ -7,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 bool AcquireInstanceLock(const QString& name)
 {
@@ -22,20 +26,19 @@ bool AcquireInstanceLock(const QString& name)
     if (held.contains(path))
         return true;
     // O_CLOEXEC keeps the lock out of processes we start, so it ends with us.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    Fd lock(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock)
         return true;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(lock.Get(), LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const bool busy = errno == EWOULDBLOCK;
-        ::close(fd);
-        return !busy;
-    }
+    if (rc != 0)
+        return errno != EWOULDBLOCK;
     // The descriptor stays open for the life of the process; the kernel drops
     // the lock when the process ends, crash or not.
+    static std::vector<Fd> locks;
+    locks.push_back(std::move(lock));
     held.insert(path);
     return true;
 }

@@ -1,4 +1,5 @@
-#include "platform/InstanceChannel.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -59,7 +60,10 @@ bool FillAddress(const QByteArray& path, sockaddr_un* address)
 // signals: they are switched off and left to the event loop.
 struct InstanceServer::Peer
 {
-    Peer(quint64 peerId, int peerFd) : id(peerId), fd(peerFd), deadline(kHandOffStallMs) {}
+    Peer(quint64 peerId, Fd peerSocket)
+        : id(peerId), socket(std::move(peerSocket)), fd(socket.Get()), deadline(kHandOffStallMs)
+    {
+    }
     ~Peer()
     {
         for (QSocketNotifier* notifier : {reader, writer}) {
@@ -68,7 +72,6 @@ struct InstanceServer::Peer
                 notifier->deleteLater();
             }
         }
-        ::close(fd);
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -89,7 +92,8 @@ struct InstanceServer::Peer
     }
 
     const quint64 id;
-    const int fd;
+    const Fd socket;
+    const int fd; // socket's number, for the calls made on it
     // Passes when the peer makes no progress.
     QDeadlineTimer deadline;
     QSocketNotifier* reader = nullptr;
@@ -142,9 +146,10 @@ bool InstanceServer::Bind()
     if (!::mkdtemp(folder.data()))
         return false;
     const QByteArray staging = folder + "/s";
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int fd = listener.Get();
     sockaddr_un stagingAddress;
-    bool ok = fd >= 0 && FillAddress(staging, &stagingAddress) &&
+    bool ok = listener && FillAddress(staging, &stagingAddress) &&
               ::bind(fd, reinterpret_cast<sockaddr*>(&stagingAddress), sizeof stagingAddress) == 0 &&
               ::chmod(staging.constData(), S_IRWXU) == 0 && ::listen(fd, kListenBacklog) == 0 &&
               ::rename(staging.constData(), target.constData()) == 0;
@@ -152,12 +157,9 @@ bool InstanceServer::Bind()
     ok = ok && ::lstat(target.constData(), &st) == 0;
     ::unlink(staging.constData()); // only left when something failed
     ::rmdir(folder.constData());
-    if (!ok) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!ok)
         return false;
-    }
-    m_listenFd = fd;
+    m_listener = std::move(listener);
     m_socketDev = st.st_dev;
     m_socketIno = st.st_ino;
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -172,9 +174,7 @@ void InstanceServer::CloseListener()
         m_acceptNotifier->deleteLater();
         m_acceptNotifier = nullptr;
     }
-    if (m_listenFd >= 0)
-        ::close(m_listenFd);
-    m_listenFd = -1;
+    m_listener.Reset();
 }
 
 void InstanceServer::Close()
@@ -182,7 +182,7 @@ void InstanceServer::Close()
     m_retryTimer.stop();
     m_stallTimer.stop();
     m_peers.clear();
-    const bool bound = m_listenFd >= 0;
+    const bool bound = m_listener.IsValid();
     CloseListener();
     if (bound) {
         // Ours only: a socket someone else has put there since stays.
@@ -197,7 +197,7 @@ void InstanceServer::Close()
 
 bool InstanceServer::IsListening() const
 {
-    return m_listenFd >= 0;
+    return m_listener.IsValid();
 }
 
 QString InstanceServer::FullServerName() const
@@ -218,10 +218,10 @@ void InstanceServer::ListenAgain()
 
 void InstanceServer::OnAcceptable()
 {
-    for (int i = 0; i < kAcceptBatch && m_listenFd >= 0; ++i) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0) {
-            Admit(fd);
+    for (int i = 0; i < kAcceptBatch && m_listener; ++i) {
+        Fd peer(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (peer) {
+            Admit(std::move(peer));
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)
@@ -235,12 +235,10 @@ void InstanceServer::OnAcceptable()
     }
 }
 
-void InstanceServer::Admit(int fd)
+void InstanceServer::Admit(Fd socket)
 {
-    if (!PeerIsOurUser(fd)) {
-        ::close(fd);
+    if (!PeerIsOurUser(socket.Get()))
         return;
-    }
     if (m_peers.size() >= size_t(kMaxHandOffPeers)) {
         // Full: the idle peer that made progress longest ago has had far more
         // time than a real sender needs, so it makes room. One whose message
@@ -250,15 +248,13 @@ void InstanceServer::Admit(int fd)
             if (!(*it)->busy && (oldest == m_peers.end() || (*it)->deadline < (*oldest)->deadline))
                 oldest = it;
         }
-        if (oldest == m_peers.end()) {
-            ::close(fd);
+        if (oldest == m_peers.end())
             return;
-        }
         m_peers.erase(oldest);
     }
-    auto peer = std::make_shared<Peer>(m_nextPeerId++, fd);
+    auto peer = std::make_shared<Peer>(m_nextPeerId++, std::move(socket));
     const quint64 id = peer->id;
-    peer->reader = new QSocketNotifier(fd, QSocketNotifier::Read);
+    peer->reader = new QSocketNotifier(peer->fd, QSocketNotifier::Read);
     // Read from the event loop, never from here: a handler may run a nested
     // loop, and this function is called inside the accept loop.
     connect(peer->reader, &QSocketNotifier::activated, this, [this, id] { OnPeerReadable(id); });

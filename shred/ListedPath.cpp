@@ -1,5 +1,7 @@
 #include "shred/ListedPath.h"
 
+#include "platform/Process.h"
+
 #include <QList>
 
 namespace {
@@ -61,7 +63,7 @@ ListedPath ResolveListedPath(const QByteArray& given, Fd* folderOut)
         return listed;
     QByteArray path = given;
     if (!path.startsWith('/')) {
-        const QByteArray current = FileOps::CurrentFolder();
+        const QByteArray current = Process::CurrentFolder();
         if (current.isEmpty())
             return listed;
         path = current + '/' + path;

@@ -1,6 +1,6 @@
 #include "ui/CAshgrindDlg.h"
 
-#include "platform/InstanceChannel.h"
+#include "platform/InstanceServer.h"
 #include "platform/gui/BringForward.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
@@ -8,6 +8,7 @@
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/gui/OptionDlgTexts.h"
+#include "skin/AppIcon.h"
 #include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
@@ -106,16 +107,7 @@ CAshgrindDlg::CAshgrindDlg(AshgrindSettings& settings, QWidget* parent)
       m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
       m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
-    for (int size : kIconSizes) {
-        const QString path = QStringLiteral(":/res/%1-%2.png").arg(IDR_MAINFRAME).arg(size);
-        m_hIcon.addFile(path, QSize(size, size));
-        // The larger sizes' twice-size artwork, for scaled screens.
-        QPixmap twice(ScaledPicture::TwiceSizePath(path));
-        if (!twice.isNull()) {
-            twice.setDevicePixelRatio(2.0);
-            m_hIcon.addPixmap(twice);
-        }
-    }
+    m_hIcon = ApplicationIcon();
     m_commandButtons = {&m_btnSettings, &m_btnAddFiles, &m_btnAddFolder, &m_btnClear, &m_btnStart, &m_btnExit};
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.

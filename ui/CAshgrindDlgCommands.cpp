@@ -1,7 +1,7 @@
 // The main dialog's answers to the user and to later launches.
 #include "ui/CAshgrindDlg.h"
 
-#include "platform/InstanceChannel.h"
+#include "platform/InstanceServer.h"
 #include "platform/NativePath.h"
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"

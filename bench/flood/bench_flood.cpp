@@ -9,7 +9,10 @@
 
 #include "ChannelFlood.h"
 
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,10 @@
 
 #include "ChannelFlood.h"
 
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,9 @@
 #include "HandOffUnits.h"
 
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 
 #include <QLocalSocket>
 #include <QTemporaryDir>

@@ -1,4 +1,7 @@
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,10 @@
 // A later ashgrind, started exactly as each written file-manager entry says,
 // hands the chosen items' paths to the running instance's channel, in order.
 
-#include "platform/InstanceChannel.h"
+#include "platform/HandOffSender.h"
+#include "platform/InstanceLock.h"
+#include "platform/InstanceServer.h"
+#include "platform/RuntimeDir.h"
 #include "settings/ShellMenu.h"
 
 #include "EntryLaunch.h"

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/Fd.h"
 #include "platform/HandOffFormat.h"
-#include "platform/HandOffSender.h"
-#include "platform/RuntimeDir.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,11 +14,6 @@
 
 class QSocketNotifier;
 
-// Fixed names: the single-instance lock file and the running instance's
-// channel, both in the user's private runtime folder.
-inline constexpr char kInstanceLockName[] = "Tarnwicke_Application_Single_Instance";
-inline constexpr char kInstanceChannelName[] = "Tarnwicke_smash_file_mutex_flag";
-
 // A peer that makes no progress for this long (no whole message handled, no
 // answer taken) is dropped.
 constexpr int kHandOffStallMs = 3000;
@@ -27,10 +21,6 @@ constexpr int kHandOffStallMs = 3000;
 // progress longest ago: a real sender keeps talking, so that one is the most
 // stalled.
 constexpr int kMaxHandOffPeers = 32;
-
-// Takes the single-instance lock for the life of the process. Returns false
-// when another process holds it; a crash releases it.
-bool AcquireInstanceLock(const QString& name = QString::fromLatin1(kInstanceLockName));
 
 // The running instance's end of the channel (HandOffFormat.h). Each message
 // is handed to its handler on the owning thread, in the order the peer sent
@@ -68,7 +58,7 @@ private:
     void CloseListener();
     void ListenAgain();
     void OnAcceptable();
-    void Admit(int fd);
+    void Admit(Fd socket);
     PeerPtr FindPeer(quint64 id) const;
     void DropPeer(quint64 id);
     void OnPeerReadable(quint64 id);
@@ -82,7 +72,7 @@ private:
     Handler m_handler;
     ActivationHandler m_activationHandler;
     QString m_path; // the socket's path while the channel is open
-    int m_listenFd = -1;
+    Fd m_listener;
     QSocketNotifier* m_acceptNotifier = nullptr;
     // The socket file we put at m_path, so that Close removes ours only.
     quint64 m_socketDev = 0;
