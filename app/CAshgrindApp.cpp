@@ -80,21 +80,21 @@ bool CAshgrindApp::InitInstance()
     if (IsAnotherInstanceRunning()) {
         // A later launch brings the running window forward and hands its
         // paths over, in order; it never makes a window of its own.
-        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_strCmdPath);
+        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_cmdPaths);
         return false;
     }
 
     if (!StartGui())
         return false;
 
-    m_szModulePath = QCoreApplication::applicationFilePath();
-    if (m_szModulePath.isEmpty())
-        qDebug("Tarnwicke: GetModuleFileName() Failed!");
+    m_strModulePath = QCoreApplication::applicationFilePath();
+    if (m_strModulePath.isEmpty())
+        qDebug("Tarnwicke: the program's own path is unknown");
 
     // The options dialog registers the context-menu entries for this executable.
     m_settings.setShellMenu = [this](bool on) { return SetShellMenu(on); };
     CAshgrindDlg dlg(m_settings);
-    for (const QByteArray& path : std::as_const(m_strCmdPath))
+    for (const QByteArray& path : std::as_const(m_cmdPaths))
         dlg.SetStartPath(path);
     dlg.DoModal();
     return false;
@@ -129,7 +129,7 @@ bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArra
 
 ShellMenuReport CAshgrindApp::SetShellMenu(bool on)
 {
-    return ApplyShellMenuEntries(m_szModulePath, on);
+    return ApplyShellMenuEntries(m_strModulePath, on);
 }
 
 bool CAshgrindApp::ReadCommandLine()
@@ -151,7 +151,7 @@ bool CAshgrindApp::ReadCommandLine()
     }
     // Arguments left out are said once; the others go on.
     Write(stderr, line.errors);
-    m_strCmdPath = line.paths;
+    m_cmdPaths = line.paths;
     return true;
 }
 

@@ -51,9 +51,9 @@ private:
     bool StartGui();
 
     QList<QByteArray> m_arguments; // argv[1..], as given
-    QString m_szModulePath;
+    QString m_strModulePath;
     // The paths from the command line, absolute, in order.
-    QList<QByteArray> m_strCmdPath;
+    QList<QByteArray> m_cmdPaths;
     int m_nExitCode = 0;
     AshgrindSettings m_settings; // handed to the dialogs
     // Qt sees the program's name alone, and the platform chosen for it: a

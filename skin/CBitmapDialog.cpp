@@ -95,7 +95,7 @@ void CBitmapDialog::SetupCommandButtons(const QList<CButtonST*>& buttons)
         button->SetAlign(CButtonST::ST_ALIGN_OVERLAP);
         button->SetBtnCursor(IDC_BUTTON_CURSOR);
         button->DrawBorder(false);
-        button->DrawTransparent(true);
+        button->DrawTransparent(/*repaint=*/true);
         button->SetColor(CButtonST::BTNST_COLOR_BK_IN, background);
         button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, background);
         button->SetBitmaps(IDB_BUTTON_HOT, key, IDB_BUTTON_NORMAL, key);
@@ -107,7 +107,7 @@ void CBitmapDialog::SetupTitleButton(CButtonST& button, unsigned hotId, unsigned
     const QColor key = QColor::fromRgb(SkinPalette::kTitleButtonKey);
     button.SetBitmaps(hotId, key, normalId, key);
     button.DrawBorder(false);
-    button.DrawTransparent(false);
+    button.DrawTransparent(/*repaint=*/false);
 }
 
 QRect CBitmapDialog::ClientRect() const

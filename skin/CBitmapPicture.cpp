@@ -27,8 +27,8 @@ void ShowError(const char* text)
             }
         }
     }
-    MessageBox::Show(owner, QString::fromLatin1(text), QString::fromLatin1(kErrorCaption), MessageBox::Critical,
-                     MessageBox::Ok, MessageBox::English);
+    MessageBoxes::Show(owner, QString::fromLatin1(text), QString::fromLatin1(kErrorCaption), MessageBoxes::Critical,
+                       MessageBoxes::Ok, MessageBoxes::English);
 }
 
 } // namespace

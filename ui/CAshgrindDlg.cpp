@@ -107,7 +107,7 @@ CAshgrindDlg::CAshgrindDlg(AshgrindSettings& settings, QWidget* parent)
       m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
       m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
-    m_hIcon = ApplicationIcon();
+    m_icon = ApplicationIcon();
     m_commandButtons = {&m_btnSettings, &m_btnAddFiles, &m_btnAddFolder, &m_btnClear, &m_btnStart, &m_btnExit};
 
     // A captionless pop-up with its own taskbar entry, kept above other windows.
@@ -196,7 +196,7 @@ QString CAshgrindDlg::StatusText() const
 int CAshgrindDlg::SetStartPath(const QByteArray& path)
 {
     if (!path.isEmpty())
-        m_strStartPath.append(path);
+        m_startPaths.append(path);
     return 1;
 }
 
@@ -211,7 +211,7 @@ bool CAshgrindDlg::OnInitDialog()
         [this](const ActivationRequest& request) { BringWindowForward(this, request); });
     m_instanceServer->Listen();
 
-    setWindowIcon(m_hIcon);
+    setWindowIcon(m_icon);
 
     m_linkFeedback.SetURL(QStringLiteral(ASHGRIND_FEEDBACK_URL));
     m_linkFeedback.SetUnderline(true);
@@ -220,7 +220,7 @@ bool CAshgrindDlg::OnInitDialog()
     m_progress.SetProgressColor(SkinPalette::kProgressFilled, true);
     m_progress.SetRemainingColor(SkinPalette::kProgressRemaining, true);
     m_progress.SetTooltipText(kProgressTip, true);
-    m_progress.DrawTransparent(false);
+    m_progress.DrawTransparent(/*repaint=*/false);
 
     const int listClientWidth = m_listFiles.contentsRect().width();
     m_listFiles.CreateSkinScrollbars();
@@ -253,7 +253,7 @@ bool CAshgrindDlg::OnInitDialog()
     for (CButtonST* button : {&m_btnSelectAll, &m_btnSelectNone}) {
         button->SetBtnCursor(IDC_BUTTON_CURSOR);
         button->DrawBorder(false);
-        button->DrawTransparent(true);
+        button->DrawTransparent(/*repaint=*/true);
         button->SetColor(CButtonST::BTNST_COLOR_FG_IN, QColor::fromRgb(SkinPalette::kSelectButtonHot));
         button->SetColor(CButtonST::BTNST_COLOR_FG_OUT, QColor::fromRgb(SkinPalette::kSelectButtonNormal));
         button->SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, QColor::fromRgb(SkinPalette::kSelectButtonFocus));
@@ -279,12 +279,12 @@ bool CAshgrindDlg::OnInitDialog()
     m_shredList.SetRefusedHook(
         [this, held](const QByteArray& path) { held->Hold([this, path] { WarnGuardedPlace(path); }); });
     bool tooManyFiles = false;
-    for (const QByteArray& path : std::as_const(m_strStartPath)) {
+    for (const QByteArray& path : std::as_const(m_startPaths)) {
         AddPathToList(path);
         tooManyFiles = tooManyFiles || m_shredList.LastWalkStopped();
     }
     if (tooManyFiles)
-        held->Hold([this] { MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning); });
+        held->Hold([this] { MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning); });
     m_shredList.SetRefusedHook(warn);
     held->ShowOnceUp();
 

@@ -128,9 +128,9 @@ private:
     // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;
     CCylinderProgressCtrlST m_progress;
-    QIcon m_hIcon;
+    QIcon m_icon;
     QIcon m_imageList[2]; // at both sizes
-    QList<QByteArray> m_strStartPath;
+    QList<QByteArray> m_startPaths;
     int m_bShredding = 0;
     int m_bStop = 0;
     QFont m_fontList;

@@ -57,7 +57,7 @@ void CAshgrindDlg::OnAddFolder()
     if (!m_shredList.Admits(folder) || IsPathInList(folder.Path()))
         return;
     if (m_shredList.AddFolderContents(folder) == ShredList::kWalkStopped) {
-        MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning);
+        MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning);
         SetStatusText(kFileCount.arg(m_shredList.Count()));
         return;
     }
@@ -92,13 +92,13 @@ void CAshgrindDlg::AddHandedPath(const QByteArray& path)
     m_tooManyFilesPending = true;
     QTimer::singleShot(0, this, [this] {
         m_tooManyFilesPending = false;
-        MessageBox::Show(this, kTooManyFiles, kCaptionNotice, MessageBox::Warning);
+        MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning);
     });
 }
 
 void CAshgrindDlg::WarnGuardedPlace(const QByteArray& path)
 {
-    MessageBox::Show(this, kGuardedPlace.arg(NativePath::ToDisplay(path)), kCaptionNotice, MessageBox::Warning);
+    MessageBoxes::Show(this, kGuardedPlace.arg(NativePath::ToDisplay(path)), kCaptionNotice, MessageBoxes::Warning);
 }
 
 void CAshgrindDlg::OnSelectAll()
@@ -131,8 +131,8 @@ void CAshgrindDlg::OnExit()
         done(QDialog::Accepted);
         return;
     }
-    if (MessageBox::Show(this, kConfirmStop, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo) ==
-        MessageBox::IDYES)
+    if (MessageBoxes::Show(this, kConfirmStop, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo) ==
+        MessageBoxes::IDYES)
         m_bStop = 1;
 }
 

@@ -114,22 +114,22 @@ void CAshgrindDlg::OnStartShred()
     if (!anyPending)
         return;
 
-    if (MessageBox::Show(this, kConfirmShred, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo) ==
-        MessageBox::IDNO)
+    if (MessageBoxes::Show(this, kConfirmShred, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo) ==
+        MessageBoxes::IDNO)
         return;
     // Said before anything is touched: where an overwrite lands elsewhere, the
     // run can only remove the files. Only a deliberate Yes goes on; No leaves
     // everything as it was.
     const QList<UnreachableGroup> unreachable = CountUnreachableFiles(m_shredList, count);
     if (!unreachable.isEmpty() &&
-        MessageBox::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm, MessageBox::Question,
-                         MessageBox::YesNo, MessageBox::Chinese, MessageBox::IDNO) != MessageBox::IDYES)
+        MessageBoxes::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm, MessageBoxes::Question,
+                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::IDNO) != MessageBoxes::IDYES)
         return;
     // Content reached through other names goes too; only a deliberate Yes goes on.
     const int otherNames = CountFilesWithOtherNames(m_shredList, count);
     if (otherNames > 0 &&
-        MessageBox::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBox::Question, MessageBox::YesNo,
-                         MessageBox::Chinese, MessageBox::IDNO) != MessageBox::IDYES)
+        MessageBoxes::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBoxes::Question,
+                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::IDNO) != MessageBoxes::IDYES)
         return;
 
     EnableShredControls(false);
@@ -171,7 +171,7 @@ void CAshgrindDlg::OnStartShred()
     m_bShredding = 0;
     EnableShredControls(true);
 
-    MessageBox::Show(this, SummaryText(count, shredded, failures), kCaptionFinished, MessageBox::Information);
+    MessageBoxes::Show(this, SummaryText(count, shredded, failures), kCaptionFinished, MessageBoxes::Information);
     emit shredRunFinished(count, shredded);
 
     if (m_pendingResult >= 0) {

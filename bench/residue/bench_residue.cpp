@@ -29,13 +29,13 @@ int main(int argc, char** argv)
         return 2;
     }
     QString summary;
-    MessageBox::SetAnswerer([&summary](const MessageBox::Shown& shown) {
-        if (shown.buttons == MessageBox::YesNo) {
+    MessageBoxes::SetAnswerer([&summary](const MessageBoxes::Shown& shown) {
+        if (shown.buttons == MessageBoxes::YesNo) {
             std::fprintf(stderr, "box: %s\n", qPrintable(shown.text));
-            return int(MessageBox::IDYES);
+            return int(MessageBoxes::IDYES);
         }
         summary = shown.text;
-        return int(MessageBox::IDOK);
+        return int(MessageBoxes::IDOK);
     });
 
     CAshgrindDlg dlg(settings);

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_smallfiles: PASSES must be a number\n");
         return 2;
     }
-    MessageBox::SetAnswerer([](const MessageBox::Shown& shown) {
-        return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDYES) : int(MessageBox::IDOK);
+    MessageBoxes::SetAnswerer([](const MessageBoxes::Shown& shown) {
+        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDYES) : int(MessageBoxes::IDOK);
     });
 
     CAshgrindDlg dlg(settings);

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace MessageBox {
+namespace MessageBoxes {
 
 namespace {
 
@@ -187,4 +187,4 @@ void SetAnswerer(std::function<int(const Shown&)> answerer)
     g_answerer = std::move(answerer);
 }
 
-} // namespace MessageBox
+} // namespace MessageBoxes

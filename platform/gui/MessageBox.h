@@ -9,7 +9,7 @@ class QWidget;
 // Modal message boxes owned by a dialog, always on top, with Chinese buttons
 // (English ones on request). Tests can answer the next box instead of showing
 // it, and read what it said.
-namespace MessageBox {
+namespace MessageBoxes {
 
 enum Icon
 {
@@ -61,4 +61,4 @@ const Shown& LastShown();
 // function instead of being shown. Pass an empty function to show boxes again.
 void SetAnswerer(std::function<int(const Shown&)> answerer);
 
-} // namespace MessageBox
+} // namespace MessageBoxes

@@ -190,7 +190,7 @@ bool COptionDlg::ReadPassCount()
 void COptionDlg::FailInEdit(const QString& message)
 {
     // The framework's validation messages carry the application's title.
-    MessageBox::Show(this, message, kAppTitle, MessageBox::Warning, MessageBox::Ok);
+    MessageBoxes::Show(this, message, kAppTitle, MessageBoxes::Warning, MessageBoxes::Ok);
     m_editPassCount->setFocus(Qt::OtherFocusReason);
     m_editPassCount->selectAll();
 }
@@ -216,9 +216,10 @@ void COptionDlg::OnSave()
         // Success only when every entry is as asked; otherwise which file
         // manager's entry is not, and why.
         if (report.AllDone())
-            MessageBox::Show(this, kSaved, kSavedCaption, MessageBox::Information, MessageBox::Ok);
+            MessageBoxes::Show(this, kSaved, kSavedCaption, MessageBoxes::Information, MessageBoxes::Ok);
         else
-            MessageBox::Show(this, ShellMenuFailureText(report), kSavedCaption, MessageBox::Warning, MessageBox::Ok);
+            MessageBoxes::Show(this, ShellMenuFailureText(report), kSavedCaption, MessageBoxes::Warning,
+                               MessageBoxes::Ok);
     }
     done(QDialog::Accepted);
 }

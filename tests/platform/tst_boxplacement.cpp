@@ -162,12 +162,12 @@ template <class T> void WhenUp(QObject* context, std::function<void(T*)> read)
 }
 
 // Shows a box owned by `owner` and reads it while it is up.
-BoxSeen ShowAndRead(QWidget* owner, const QString& text, const QString& caption, MessageBox::Icon icon,
-                    MessageBox::Buttons buttons, MessageBox::ButtonLanguage language = MessageBox::Chinese)
+BoxSeen ShowAndRead(QWidget* owner, const QString& text, const QString& caption, MessageBoxes::Icon icon,
+                    MessageBoxes::Buttons buttons, MessageBoxes::ButtonLanguage language = MessageBoxes::Chinese)
 {
     BoxSeen seen;
     WhenUp<QMessageBox>(owner, [&](QMessageBox* box) { seen = ReadBox(box, owner); });
-    MessageBox::Show(owner, text, caption, icon, buttons, language);
+    MessageBoxes::Show(owner, text, caption, icon, buttons, language);
     if (!seen.shown)
         seen.problem = QStringLiteral("the box was never seen up");
     return seen;
@@ -287,23 +287,24 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("language");
-    const int zh = MessageBox::Chinese;
-    QTest::newRow("confirm shred") << kConfirmShred << kCaptionConfirm << int(MessageBox::Question)
-                                   << int(MessageBox::YesNo) << zh;
-    QTest::newRow("confirm stop") << kConfirmStop << kCaptionConfirm << int(MessageBox::Question)
-                                  << int(MessageBox::YesNo) << zh;
+    const int zh = MessageBoxes::Chinese;
+    QTest::newRow("confirm shred") << kConfirmShred << kCaptionConfirm << int(MessageBoxes::Question)
+                                   << int(MessageBoxes::YesNo) << zh;
+    QTest::newRow("confirm stop") << kConfirmStop << kCaptionConfirm << int(MessageBoxes::Question)
+                                  << int(MessageBoxes::YesNo) << zh;
     QTest::newRow("unreachable files") << UnreachableFilesText(
                                               {{FileOps::ReachKind::CopyOnWrite, "btrfs", "/srv/data", 2}})
-                                       << kCaptionConfirm << int(MessageBox::Question) << int(MessageBox::YesNo) << zh;
-    QTest::newRow("summary") << kSummary.arg(12).arg(11) << kCaptionFinished << int(MessageBox::Information)
-                             << int(MessageBox::Ok) << zh;
-    QTest::newRow("too many files") << kTooManyFiles << kCaptionNotice << int(MessageBox::Warning)
-                                    << int(MessageBox::Ok) << zh;
+                                       << kCaptionConfirm << int(MessageBoxes::Question) << int(MessageBoxes::YesNo)
+                                       << zh;
+    QTest::newRow("summary") << kSummary.arg(12).arg(11) << kCaptionFinished << int(MessageBoxes::Information)
+                             << int(MessageBoxes::Ok) << zh;
+    QTest::newRow("too many files") << kTooManyFiles << kCaptionNotice << int(MessageBoxes::Warning)
+                                    << int(MessageBoxes::Ok) << zh;
     QTest::newRow("guarded place") << kGuardedPlace.arg(QStringLiteral("/srv")) << kCaptionNotice
-                                   << int(MessageBox::Warning) << int(MessageBox::Ok) << zh;
+                                   << int(MessageBoxes::Warning) << int(MessageBoxes::Ok) << zh;
     QTest::newRow("picture loader") << QStringLiteral("FindResource() Failed\t")
-                                    << QStringLiteral("CPanoramaBitmap Error") << int(MessageBox::Critical)
-                                    << int(MessageBox::Ok) << int(MessageBox::English);
+                                    << QStringLiteral("CPanoramaBitmap Error") << int(MessageBoxes::Critical)
+                                    << int(MessageBoxes::Ok) << int(MessageBoxes::English);
 }
 
 // Each of the main dialog's boxes, its frame centred over the dialog.
@@ -319,8 +320,8 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt()
     CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBox::Icon(icon), MessageBox::Buttons(buttons),
-                                     MessageBox::ButtonLanguage(language));
+    const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBoxes::Icon(icon), MessageBoxes::Buttons(buttons),
+                                     MessageBoxes::ButtonLanguage(language));
     QVERIFY2(seen.shown, qPrintable(seen.problem));
     QCOMPARE(seen.caption, caption);
     const QPoint off = OffCentre(seen.outer, seen.owner);
@@ -341,7 +342,8 @@ void TestBoxPlacement::everyRepeatCentred()
     QStringList places;
     constexpr int kRepeats = 6;
     for (int i = 0; i < kRepeats; ++i) {
-        const BoxSeen seen = ShowAndRead(&dlg, kConfirmShred, kCaptionConfirm, MessageBox::Question, MessageBox::YesNo);
+        const BoxSeen seen =
+            ShowAndRead(&dlg, kConfirmShred, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo);
         QVERIFY2(seen.shown, qPrintable(seen.problem));
         centred += Centred(seen.outer, seen.owner);
         places << Describe(seen.outer);
@@ -365,7 +367,7 @@ void TestBoxPlacement::boxFollowsItsOwner()
             const auto where = ReadFromServer(dlg.winId());
             return where && where->client.topLeft() == at;
         }));
-        const BoxSeen seen = ShowAndRead(&dlg, kTooManyFiles, kCaptionNotice, MessageBox::Warning, MessageBox::Ok);
+        const BoxSeen seen = ShowAndRead(&dlg, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning, MessageBoxes::Ok);
         QVERIFY2(seen.shown, qPrintable(seen.problem));
         QVERIFY2(Centred(seen.outer, seen.owner),
                  qPrintable(QStringLiteral("box %1 over %2").arg(Describe(seen.outer), Describe(seen.owner))));
@@ -386,7 +388,7 @@ void TestBoxPlacement::boxStaysOnTheScreen()
         const auto where = ReadFromServer(dlg.winId());
         return where && where->client.topLeft() == at;
     }));
-    const BoxSeen seen = ShowAndRead(&dlg, kTooManyFiles, kCaptionNotice, MessageBox::Warning, MessageBox::Ok);
+    const BoxSeen seen = ShowAndRead(&dlg, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning, MessageBoxes::Ok);
     QVERIFY2(seen.shown, qPrintable(seen.problem));
     const QRect screen = dlg.screen()->availableGeometry();
     QVERIFY2(screen.contains(seen.outer), qPrintable(Describe(seen.outer)));
@@ -443,13 +445,13 @@ void TestBoxPlacement::captionShownWhole_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("language");
-    const int zh = MessageBox::Chinese;
+    const int zh = MessageBoxes::Chinese;
     QTest::newRow("保存设置成功!") << QStringLiteral("保存设置成功!") << QStringLiteral("操作提示") << zh;
     QTest::newRow("summary") << kSummary.arg(1).arg(1) << kCaptionFinished << zh;
     QTest::newRow("confirm stop") << kConfirmStop << kCaptionConfirm << zh;
     QTest::newRow("not a number") << QStringLiteral("请输入一个正整数。") << QStringLiteral("文件粉碎器") << zh;
     QTest::newRow("picture loader") << QStringLiteral("FindResource() Failed\t")
-                                    << QStringLiteral("CPanoramaBitmap Error") << int(MessageBox::English);
+                                    << QStringLiteral("CPanoramaBitmap Error") << int(MessageBoxes::English);
 }
 
 // The caption in the box's title bar is the whole caption that a box far
@@ -464,14 +466,14 @@ void TestBoxPlacement::captionShownWhole()
     CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    const auto lang = MessageBox::ButtonLanguage(language);
+    const auto lang = MessageBoxes::ButtonLanguage(language);
     const BoxSeen wide =
-        ShowAndRead(&dlg, QString(80, QLatin1Char('x')), caption, MessageBox::Information, MessageBox::Ok, lang);
+        ShowAndRead(&dlg, QString(80, QLatin1Char('x')), caption, MessageBoxes::Information, MessageBoxes::Ok, lang);
     QVERIFY2(wide.shown, qPrintable(wide.problem));
     const QImage whole = CaptionOf(wide.titleBar);
     QVERIFY2(!whole.isNull(), "no caption in the wide box's title bar");
 
-    const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBox::Information, MessageBox::Ok, lang);
+    const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBoxes::Information, MessageBoxes::Ok, lang);
     QVERIFY2(seen.shown, qPrintable(seen.problem));
     qInfo("%s: box %d px wide with its frame, caption %d px in the title bar", qPrintable(caption), seen.outer.width(),
           whole.width());
@@ -494,7 +496,7 @@ void TestBoxPlacement::startPathBoxOnceTheMainWindowIsUp()
     dlg.show();
     QVERIFY(QTest::qWaitFor([&] { return seen.shown; }));
     QVERIFY2(seen.shown, qPrintable(seen.problem));
-    QCOMPARE(MessageBox::LastShown().caption, kCaptionNotice);
+    QCOMPARE(MessageBoxes::LastShown().caption, kCaptionNotice);
     QVERIFY(seen.ownerExposed);
     QVERIFY2(Centred(seen.outer, seen.owner),
              qPrintable(QStringLiteral("box %1 over %2").arg(Describe(seen.outer), Describe(seen.owner))));

@@ -25,9 +25,9 @@ void TestMessageBox::shownBoxKeepsItsWindowKind_data()
     QTest::addColumn<bool>("owned");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("answer");
-    QTest::newRow("owned, OK") << true << int(MessageBox::Ok) << int(MessageBox::IDOK);
-    QTest::newRow("owned, yes/no") << true << int(MessageBox::YesNo) << int(MessageBox::IDNO);
-    QTest::newRow("without owner") << false << int(MessageBox::Ok) << int(MessageBox::IDOK);
+    QTest::newRow("owned, OK") << true << int(MessageBoxes::Ok) << int(MessageBoxes::IDOK);
+    QTest::newRow("owned, yes/no") << true << int(MessageBoxes::YesNo) << int(MessageBoxes::IDNO);
+    QTest::newRow("without owner") << false << int(MessageBoxes::Ok) << int(MessageBoxes::IDOK);
 }
 
 void TestMessageBox::shownBoxKeepsItsWindowKind()
@@ -69,8 +69,9 @@ void TestMessageBox::shownBoxKeepsItsWindowKind()
         QVERIFY(last);
         last->click();
     });
-    const int result = MessageBox::Show(owned ? &owner : nullptr, QStringLiteral("确定要粉碎吗?"),
-                                        QStringLiteral("操作确认"), MessageBox::Question, MessageBox::Buttons(buttons));
+    const int result =
+        MessageBoxes::Show(owned ? &owner : nullptr, QStringLiteral("确定要粉碎吗?"), QStringLiteral("操作确认"),
+                           MessageBoxes::Question, MessageBoxes::Buttons(buttons));
     QVERIFY(seen.found);
     QCOMPARE(result, answer);
     QCOMPARE(seen.flags & Qt::WindowType_Mask, Qt::Dialog); // not Qt::Sheet

@@ -90,7 +90,7 @@ void TestOptionDlg::initTestCase()
     m_defaultHook = AshgrindSettings().setShellMenu;
     QVERIFY(m_defaultHook);
     // Every box is answered at once; LastShown tells what it said.
-    MessageBox::SetAnswerer([](const MessageBox::Shown&) { return int(MessageBox::IDOK); });
+    MessageBoxes::SetAnswerer([](const MessageBoxes::Shown&) { return int(MessageBoxes::IDOK); });
 }
 
 void TestOptionDlg::init()
@@ -191,20 +191,20 @@ void TestOptionDlg::save()
     for (int i = 0; i < boxClicks; ++i)
         QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->isChecked(), registered != (boxClicks % 2 == 1));
-    const int boxesBefore = MessageBox::LastShown().count;
+    const int boxesBefore = MessageBoxes::LastShown().count;
     QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
 
     QCOMPARE(m_settings.PassCount, quint32(passCount));
     QCOMPARE(m_hookCalls, hook == kNoCall ? QList<bool>() : QList<bool>{hook == 1});
     if (message.isEmpty()) {
-        QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+        QCOMPARE(MessageBoxes::LastShown().count, boxesBefore);
     } else {
-        QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
-        QCOMPARE(MessageBox::LastShown().text, message);
+        QCOMPARE(MessageBoxes::LastShown().count, boxesBefore + 1);
+        QCOMPARE(MessageBoxes::LastShown().text, message);
         const bool saved = message == kSaved;
-        QCOMPARE(MessageBox::LastShown().caption, saved ? QStringLiteral("操作提示") : QStringLiteral("文件粉碎器"));
-        QCOMPARE(MessageBox::LastShown().icon, saved ? MessageBox::Information : MessageBox::Warning);
-        QCOMPARE(MessageBox::LastShown().buttons, MessageBox::Ok);
+        QCOMPARE(MessageBoxes::LastShown().caption, saved ? QStringLiteral("操作提示") : QStringLiteral("文件粉碎器"));
+        QCOMPARE(MessageBoxes::LastShown().icon, saved ? MessageBoxes::Information : MessageBoxes::Warning);
+        QCOMPARE(MessageBoxes::LastShown().buttons, MessageBoxes::Ok);
     }
     if (accepted) {
         QVERIFY(!dlg->isVisible());
@@ -232,7 +232,7 @@ void TestOptionDlg::cancelStoresNothing()
     QVERIFY(dlg);
     Edit(*dlg)->setText(QStringLiteral("5"));
     QTest::mouseClick(Box(*dlg), Qt::LeftButton);
-    const int boxesBefore = MessageBox::LastShown().count;
+    const int boxesBefore = MessageBoxes::LastShown().count;
 
     if (how == QLatin1String("cancel"))
         QTest::mouseClick(Button(*dlg, COptionDlg::IDCANCEL), Qt::LeftButton);
@@ -245,7 +245,7 @@ void TestOptionDlg::cancelStoresNothing()
     QCOMPARE(dlg->result(), int(QDialog::Rejected));
     QCOMPARE(m_settings.PassCount, kDefaultPassCount);
     QVERIFY(m_hookCalls.isEmpty());
-    QCOMPARE(MessageBox::LastShown().count, boxesBefore);
+    QCOMPARE(MessageBoxes::LastShown().count, boxesBefore);
 }
 
 void TestOptionDlg::enterSavesAsSaveDoes()
@@ -255,22 +255,22 @@ void TestOptionDlg::enterSavesAsSaveDoes()
     QVERIFY(dlg);
     QLineEdit* edit = Edit(*dlg);
     edit->setText(QStringLiteral("17"));
-    int boxesBefore = MessageBox::LastShown().count;
+    int boxesBefore = MessageBoxes::LastShown().count;
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(dlg->isVisible());
-    QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
-    QCOMPARE(MessageBox::LastShown().text, kOutOfRange);
+    QCOMPARE(MessageBoxes::LastShown().count, boxesBefore + 1);
+    QCOMPARE(MessageBoxes::LastShown().text, kOutOfRange);
     QCOMPARE(m_settings.PassCount, kDefaultPassCount);
 
     edit->setText(QStringLiteral("5"));
-    boxesBefore = MessageBox::LastShown().count;
+    boxesBefore = MessageBoxes::LastShown().count;
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(m_settings.PassCount, 5u);
     QCOMPARE(m_hookCalls, QList<bool>{false});
-    QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
-    QCOMPARE(MessageBox::LastShown().text, kSaved);
+    QCOMPARE(MessageBoxes::LastShown().count, boxesBefore + 1);
+    QCOMPARE(MessageBoxes::LastShown().text, kSaved);
 }
 
 void TestOptionDlg::numberIsSelectedWhenOpened()
@@ -403,7 +403,7 @@ void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(m_settings.PassCount, 9u);
     QCOMPARE(m_hookCalls, QList<bool>{false});
-    QCOMPARE(MessageBox::LastShown().text, kSaved);
+    QCOMPARE(MessageBoxes::LastShown().text, kSaved);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -608,14 +608,14 @@ void TestOptionDlg::saveReportsEachEntryThatFailed()
         QTest::mouseClick(Box(*dlg), Qt::LeftButton);
         Edit(*dlg)->setText(QStringLiteral("9"));
         QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
-        const MessageBox::Shown& shown = MessageBox::LastShown();
+        const MessageBoxes::Shown& shown = MessageBoxes::LastShown();
         if (dlg->isVisible() || m_settings.PassCount != 9u)
             return 3;
         if (shown.text != expected) {
             qWarning("shown: %s", qPrintable(shown.text));
             return 4;
         }
-        return shown.caption == QStringLiteral("操作提示") && shown.icon == MessageBox::Warning ? 0 : 5;
+        return shown.caption == QStringLiteral("操作提示") && shown.icon == MessageBoxes::Warning ? 0 : 5;
     };
     QCOMPARE(otherUser ? RunAsOtherUser(save) : save(), 0);
     QCOMPARE(snapshot(), before);

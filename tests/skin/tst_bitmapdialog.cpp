@@ -148,11 +148,11 @@ void TestBitmapDialog::sameAsUnionOfRuns()
 
 void TestBitmapDialog::mainPictureIsOneRectangle()
 {
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
-    QCOMPARE(MessageBox::LastShown().count, boxes);
+    QCOMPARE(MessageBoxes::LastShown().count, boxes);
     QCOMPARE(dialog.Background()->Size(), QSize(548, 371));
     QCOMPARE(dialog.mask(), QRegion(0, 0, 548, 371));
 }
@@ -189,19 +189,19 @@ void TestBitmapDialog::optionsBottomRow()
 
 void TestBitmapDialog::missingPictureShowsBoxAndDialogStillOpens()
 {
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     CBitmapDialog dialog;
     dialog.resize(200, 120);
-    MessageBox::SetNextAnswer(MessageBox::IDOK);
+    MessageBoxes::SetNextAnswer(MessageBoxes::IDOK);
     dialog.SetBackgroundPicture(9999);
 
-    const MessageBox::Shown& shown = MessageBox::LastShown();
+    const MessageBoxes::Shown& shown = MessageBoxes::LastShown();
     QCOMPARE(shown.count, boxes + 1);
     QCOMPARE(shown.text, QStringLiteral("FindResource() Failed\t"));
     QCOMPARE(shown.caption, QStringLiteral("CPanoramaBitmap Error"));
-    QCOMPARE(shown.icon, MessageBox::Critical);
-    QCOMPARE(shown.buttons, MessageBox::Ok);
-    QCOMPARE(shown.language, MessageBox::English);
+    QCOMPARE(shown.icon, MessageBoxes::Critical);
+    QCOMPARE(shown.buttons, MessageBoxes::Ok);
+    QCOMPARE(shown.language, MessageBoxes::English);
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -225,11 +225,11 @@ void TestBitmapDialog::bmpLoad()
     QFETCH(bool, loaded);
     QFETCH(QSize, size);
 
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     CBitmapPicture picture;
     QCOMPARE(picture.Load(id, QStringLiteral("BMP")), loaded);
     QCOMPARE(picture.Size(), size);
-    QCOMPARE(MessageBox::LastShown().count, boxes); // the bitmap path shows no box
+    QCOMPARE(MessageBoxes::LastShown().count, boxes); // the bitmap path shows no box
     if (loaded)
         QCOMPARE(picture.Image(),
                  QImage(ResourcePath(id, QStringLiteral("BMP"))).convertToFormat(QImage::Format_RGB32));

@@ -50,7 +50,7 @@ void setUpLikeMainDialog(CCylinderProgressCtrlST* bar, bool transparent = true)
     bar->SetRemainingColor(kRemaining, true);
     bar->SetTooltipText(QStringLiteral("粉碎进度"), true);
     if (transparent)
-        bar->DrawTransparent(false);
+        bar->DrawTransparent(/*repaint=*/false);
 }
 
 bool near(QRgb actual, QRgb expected, int tolerance)

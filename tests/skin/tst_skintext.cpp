@@ -209,7 +209,7 @@ void TestSkinText::percentageReadableOnTheTube()
     bar->SetRange(0, 100);
     bar->SetProgressColor(SkinPalette::kProgressFilled, true);
     bar->SetRemainingColor(SkinPalette::kProgressRemaining, true);
-    bar->DrawTransparent(false);
+    bar->DrawTransparent(/*repaint=*/false);
     bar->SetPos(pos);
     const QImage drawn = RenderArea(&parent, bar->geometry(), ratio);
     bar->m_bDrawText = false;

@@ -65,8 +65,8 @@ void TestMainCommands::initTestCase()
     SkinFonts::InsertSubstitutions();
     // A box that nobody answered would wait forever: every box here is
     // answered OK unless a test says otherwise.
-    MessageBox::SetAnswerer([](const MessageBox::Shown& shown) {
-        return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDNO) : int(MessageBox::IDOK);
+    MessageBoxes::SetAnswerer([](const MessageBoxes::Shown& shown) {
+        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDNO) : int(MessageBoxes::IDOK);
     });
 }
 
@@ -123,10 +123,10 @@ void TestMainCommands::addFolderAlreadyListedShowsNothing()
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
     dlg.AddPathToList(QFile::encodeName(folder));
     const int rows = dlg.List().Count();
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), rows);
-    QCOMPARE(MessageBox::LastShown().count, boxes);
+    QCOMPARE(MessageBoxes::LastShown().count, boxes);
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 2"));
 }
 
@@ -155,12 +155,12 @@ void TestMainCommands::addFolderAtTheRowLimitWarns()
     AshgrindSettings settings;
     CAshgrindDlg dlg(settings);
     dlg.show();
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     Click(dlg, IDC_ADD_FOLDER, QString(), folder);
-    QCOMPARE(MessageBox::LastShown().count, boxes + 1);
-    QCOMPARE(MessageBox::LastShown().text, kTooMany);
-    QCOMPARE(MessageBox::LastShown().caption, kNotice);
-    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Warning);
+    QCOMPARE(MessageBoxes::LastShown().count, boxes + 1);
+    QCOMPARE(MessageBoxes::LastShown().text, kTooMany);
+    QCOMPARE(MessageBoxes::LastShown().caption, kNotice);
+    QCOMPARE(MessageBoxes::LastShown().icon, MessageBoxes::Warning);
     QCOMPARE(dlg.List().Count(), 500);
     QVERIFY(!dlg.IsPathInList(QFile::encodeName(folder)));
     QCOMPARE(dlg.StatusText(), QStringLiteral("当前待粉碎文件数: 500"));
@@ -188,7 +188,7 @@ void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff()
     const QString second = WriteFile(m_dir.filePath("limit-more-" + source + "/g"), "y");
     AshgrindSettings settings;
     CAshgrindDlg dlg(settings);
-    const int before = MessageBox::LastShown().count;
+    const int before = MessageBoxes::LastShown().count;
     if (source == "start")
         dlg.SetStartPath(QFile::encodeName(folder));
     dlg.show();
@@ -197,18 +197,18 @@ void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff()
         if (source == "hand-off twice")
             QCOMPARE(dlg.OnAddShredPath(QFile::encodeName(QFileInfo(second).path())), 0);
         // Answered at once: the box waits until the hand-off is done.
-        QCOMPARE(MessageBox::LastShown().count, before);
+        QCOMPARE(MessageBoxes::LastShown().count, before);
     } else if (source == "drop") {
         dlg.OnDropFiles({QUrl::fromLocalFile(folder)});
     }
     // A start path's box waits until the window is on the screen.
     QCoreApplication::processEvents();
-    QTRY_COMPARE(MessageBox::LastShown().count, before + boxes);
+    QTRY_COMPARE(MessageBoxes::LastShown().count, before + boxes);
     QCOMPARE(dlg.List().Count(), 500);
     if (boxes > 0) {
-        QCOMPARE(MessageBox::LastShown().text, kTooMany);
-        QCOMPARE(MessageBox::LastShown().caption, kNotice);
-        QCOMPARE(MessageBox::LastShown().icon, MessageBox::Warning);
+        QCOMPARE(MessageBoxes::LastShown().text, kTooMany);
+        QCOMPARE(MessageBoxes::LastShown().caption, kNotice);
+        QCOMPARE(MessageBoxes::LastShown().icon, MessageBoxes::Warning);
     }
 }
 
@@ -282,10 +282,10 @@ void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
     QVERIFY(QDir().mkpath(home));
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home));
-    QList<MessageBox::Shown> boxes;
-    MessageBox::SetAnswerer([&](const MessageBox::Shown& shown) {
+    QList<MessageBoxes::Shown> boxes;
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& shown) {
         boxes << shown;
-        return int(MessageBox::IDOK);
+        return int(MessageBoxes::IDOK);
     });
     const auto restore = qScopeGuard([&] {
         qputenv("HOME", savedHome);
@@ -305,7 +305,7 @@ void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
     const QStringList named = {QStringLiteral("/"), home, home};
     for (int i = 0; i < boxes.size(); ++i) {
         QCOMPARE(boxes[i].caption, kNotice);
-        QCOMPARE(boxes[i].icon, MessageBox::Warning);
+        QCOMPARE(boxes[i].icon, MessageBoxes::Warning);
         QVERIFY2(boxes[i].text.startsWith(u'“' + named[i] + u'”'), qPrintable(boxes[i].text));
     }
 }

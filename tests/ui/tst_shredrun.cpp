@@ -146,10 +146,10 @@ private:
 
     QTemporaryDir m_runtime;
     std::unique_ptr<QTemporaryDir> m_dir;
-    int m_confirmAnswer = MessageBox::IDYES;
-    int m_stopAnswer = MessageBox::IDNO;
-    int m_unreachableAnswer = MessageBox::IDYES;
-    QList<MessageBox::Shown> m_shown; // every box, answered, since init
+    int m_confirmAnswer = MessageBoxes::IDYES;
+    int m_stopAnswer = MessageBoxes::IDNO;
+    int m_unreachableAnswer = MessageBoxes::IDYES;
+    QList<MessageBoxes::Shown> m_shown; // every box, answered, since init
 };
 
 void TestShredRun::initTestCase()
@@ -157,7 +157,7 @@ void TestShredRun::initTestCase()
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     SkinFonts::InsertSubstitutions();
-    MessageBox::SetAnswerer([this](const MessageBox::Shown& shown) {
+    MessageBoxes::SetAnswerer([this](const MessageBoxes::Shown& shown) {
         m_shown << shown;
         if (IsUnreachableBox(shown.text))
             return m_unreachableAnswer;
@@ -165,7 +165,7 @@ void TestShredRun::initTestCase()
             return m_confirmAnswer;
         if (shown.text == kConfirmStop)
             return m_stopAnswer;
-        return int(MessageBox::IDOK);
+        return int(MessageBoxes::IDOK);
     });
 }
 
@@ -173,9 +173,9 @@ void TestShredRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_confirmAnswer = MessageBox::IDYES;
-    m_stopAnswer = MessageBox::IDNO;
-    m_unreachableAnswer = MessageBox::IDYES;
+    m_confirmAnswer = MessageBoxes::IDYES;
+    m_stopAnswer = MessageBoxes::IDNO;
+    m_unreachableAnswer = MessageBoxes::IDYES;
     m_shown.clear();
 }
 
@@ -227,9 +227,9 @@ void TestShredRun::nothingPendingShowsNothing()
         if (shredded)
             dlg.List().SetImage(row, ShredList::ImageShredded);
     }
-    const int boxes = MessageBox::LastShown().count;
+    const int boxes = MessageBoxes::LastShown().count;
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().count, boxes);
+    QCOMPARE(MessageBoxes::LastShown().count, boxes);
     for (const QString& file : files)
         QVERIFY(QFileInfo::exists(file));
 }
@@ -240,11 +240,11 @@ void TestShredRun::noToConfirmationChangesNothing()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "no", 2, 100);
-    m_confirmAnswer = MessageBox::IDNO;
+    m_confirmAnswer = MessageBoxes::IDNO;
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, kConfirmShred);
-    QCOMPARE(MessageBox::LastShown().caption, QStringLiteral("操作确认"));
-    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Question);
+    QCOMPARE(MessageBoxes::LastShown().text, kConfirmShred);
+    QCOMPARE(MessageBoxes::LastShown().caption, QStringLiteral("操作确认"));
+    QCOMPARE(MessageBoxes::LastShown().icon, MessageBoxes::Question);
     for (const QString& file : files)
         QCOMPARE(ReadFile(file), Pattern(100, file.endsWith('1') ? 'b' : 'c'));
     QVERIFY(!dlg.StopRequested());
@@ -259,9 +259,9 @@ void TestShredRun::summaryCountsEveryRowAndMarksShredded()
     const QStringList files = ListNewFiles(dlg, "summary", 3, 20000);
     dlg.List().SetChecked(1, false);
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2));
-    QCOMPARE(MessageBox::LastShown().caption, kFinished);
-    QCOMPARE(MessageBox::LastShown().icon, MessageBox::Information);
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 2));
+    QCOMPARE(MessageBoxes::LastShown().caption, kFinished);
+    QCOMPARE(MessageBoxes::LastShown().icon, MessageBoxes::Information);
     QVERIFY(!QFileInfo::exists(files[0]));
     QVERIFY(QFileInfo::exists(files[1]));
     QVERIFY(!QFileInfo::exists(files[2]));
@@ -284,7 +284,7 @@ void TestShredRun::shreddedCheckedRowIsHandedAgain()
     dlg.List().SetImage(0, ShredList::ImageShredded);
     QVERIFY(QFile::remove(files[0]));
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1, {kGone + QStringLiteral("：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(2, 1, {kGone + QStringLiteral("：1 个")}));
     QCOMPARE(dlg.List().Note(0), kGone);
     QVERIFY(!QFileInfo::exists(files[1]));
 }
@@ -313,7 +313,7 @@ void TestShredRun::failedFileLeavesItAndGoesOn()
     dlg.AddPathToList(QFile::encodeName(after));
     QCOMPARE(dlg.List().Text(0, ShredList::SizeColumn), QStringLiteral("4096"));
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 1, {QStringLiteral("磁盘空间不足：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(2, 1, {QStringLiteral("磁盘空间不足：1 个")}));
     QVERIFY(QFileInfo::exists(sparse));
     QVERIFY(!QFileInfo::exists(after));
     QCOMPARE(dlg.List().ImageOf(0), int(ShredList::ImagePending));
@@ -327,10 +327,10 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "stop", 5, kBigFile);
-    m_stopAnswer = MessageBox::IDYES;
+    m_stopAnswer = MessageBoxes::IDYES;
     WhenShredding(dlg, "f3", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(5, 2, {QStringLiteral("已停止：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(5, 2, {QStringLiteral("已停止：1 个")}));
     QVERIFY(!QFileInfo::exists(files[0]));
     QVERIFY(!QFileInfo::exists(files[1]));
     QVERIFY(QFileInfo::exists(files[2])); // given up part way, kept
@@ -348,7 +348,7 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     dlg.SetPumpHook({});
     dlg.OnStartShred();
     // The two rows shredded before are visited again and fail as gone.
-    QCOMPARE(MessageBox::LastShown().text, Summary(5, 3, {kGone + QStringLiteral("：2 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(5, 3, {kGone + QStringLiteral("：2 个")}));
     QVERIFY(!dlg.StopRequested());
     for (const QString& file : files)
         QVERIFY(!QFileInfo::exists(file));
@@ -371,12 +371,12 @@ void TestShredRun::stopLeavesLaterRowsOfEveryKindUnhanded()
     for (const QString& path : {link, empty, later})
         dlg.AddPathToList(QFile::encodeName(path));
     QCOMPARE(dlg.List().Count(), 4);
-    m_stopAnswer = MessageBox::IDYES;
+    m_stopAnswer = MessageBoxes::IDYES;
     WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
     StepRecorder steps;
     dlg.OnStartShred();
 
-    QCOMPARE(MessageBox::LastShown().text, Summary(4, 0, {QStringLiteral("已停止：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(4, 0, {QStringLiteral("已停止：1 个")}));
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(QFileInfo(empty).isDir());
     QCOMPARE(ReadFile(later), Pattern(100, 'l'));
@@ -396,15 +396,15 @@ void TestShredRun::exitAnsweredNoLetsTheRunFinish()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exitno", 3, kBigFile);
-    m_stopAnswer = MessageBox::IDNO;
+    m_stopAnswer = MessageBoxes::IDNO;
     int asked = 0;
     WhenShredding(dlg, "f2", [&dlg, &asked] {
         dlg.OnExit();
-        asked = MessageBox::LastShown().text == kConfirmStop;
+        asked = MessageBoxes::LastShown().text == kConfirmStop;
     });
     dlg.OnStartShred();
     QCOMPARE(asked, 1);
-    QCOMPARE(MessageBox::LastShown().text, Summary(3, 3));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 3));
     QVERIFY(!dlg.StopRequested());
     QVERIFY(dlg.isVisible());
 }
@@ -415,7 +415,7 @@ void TestShredRun::secondExitAfterRunEndsDialog()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exittwice", 2, kBigFile);
-    m_stopAnswer = MessageBox::IDYES;
+    m_stopAnswer = MessageBoxes::IDYES;
     WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
     QVERIFY(dlg.isVisible());
@@ -438,7 +438,7 @@ void TestShredRun::titleCloseDuringRunKeepsSummary()
     // The modal loop ends only after the run has shown its summary.
     const int result = dlg.DoModal();
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::LastShown().text, Summary(4, 4));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(4, 4));
     for (const QString& file : files)
         QVERIFY(!QFileInfo::exists(file));
     QVERIFY(!QFileInfo::exists(m_dir->filePath("close")));
@@ -475,7 +475,7 @@ void TestShredRun::checksChangedDuringRunAreFollowed()
     QCOMPARE(QFileInfo::exists(files[1]), !selectAll);
     QCOMPARE(QFileInfo::exists(files[2]), !selectAll);
     QCOMPARE(QFileInfo::exists(files[3]), !selectAll);
-    QCOMPARE(MessageBox::LastShown().text, Summary(4, selectAll ? 4 : 1));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(4, selectAll ? 4 : 1));
 }
 
 void TestShredRun::rowAddedDuringRunStaysPending()
@@ -492,7 +492,7 @@ void TestShredRun::rowAddedDuringRunStaysPending()
         dlg.OnAddShredPath(QFile::encodeName(late + "-handed")); // missing: a folder row, also behind the run
     });
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(2, 2));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(2, 2));
     QCOMPARE(dlg.List().Count(), 4);
     QVERIFY(QFileInfo::exists(late));
     QCOMPARE(dlg.List().ImageOf(2), int(ShredList::ImagePending));
@@ -523,12 +523,12 @@ void TestShredRun::unreachableFilesAreNamedFirst_data()
     QTest::addColumn<bool>("copyOnWrite");
     QTest::addColumn<bool>("remote");
     QTest::addColumn<int>("answer");
-    QTest::newRow("copy-on-write, go on") << true << false << int(MessageBox::IDYES);
-    QTest::newRow("copy-on-write, stop") << true << false << int(MessageBox::IDNO);
-    QTest::newRow("remote, go on") << false << true << int(MessageBox::IDYES);
-    QTest::newRow("both, go on") << true << true << int(MessageBox::IDYES);
-    QTest::newRow("both, stop") << true << true << int(MessageBox::IDNO);
-    QTest::newRow("in place: not asked") << false << false << int(MessageBox::IDNO);
+    QTest::newRow("copy-on-write, go on") << true << false << int(MessageBoxes::IDYES);
+    QTest::newRow("copy-on-write, stop") << true << false << int(MessageBoxes::IDNO);
+    QTest::newRow("remote, go on") << false << true << int(MessageBoxes::IDYES);
+    QTest::newRow("both, go on") << true << true << int(MessageBoxes::IDYES);
+    QTest::newRow("both, stop") << true << true << int(MessageBoxes::IDNO);
+    QTest::newRow("in place: not asked") << false << false << int(MessageBoxes::IDNO);
 }
 
 void TestShredRun::unreachableFilesAreNamedFirst()
@@ -569,7 +569,7 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     dlg.OnStartShred();
 
     QStringList texts;
-    for (const MessageBox::Shown& shown : m_shown)
+    for (const MessageBoxes::Shown& shown : m_shown)
         texts << shown.text;
     const QString gone = kGone + QStringLiteral("：1 个");
     if (!copyOnWrite && !remote) {
@@ -586,10 +586,10 @@ void TestShredRun::unreachableFilesAreNamedFirst()
         paragraphs << NetworkParagraph(mountPoint, 1, QStringLiteral("nfs4"));
     const QString box = UnreachableBox(paragraphs, copyOnWrite ? 3 : 1);
     QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
-    QCOMPARE(m_shown.value(1).icon, MessageBox::Question);
-    QCOMPARE(m_shown.value(1).buttons, MessageBox::YesNo);
-    QCOMPARE(m_shown.value(1).defaultAnswer, int(MessageBox::IDNO));
-    if (answer == MessageBox::IDYES) {
+    QCOMPARE(m_shown.value(1).icon, MessageBoxes::Question);
+    QCOMPARE(m_shown.value(1).buttons, MessageBoxes::YesNo);
+    QCOMPARE(m_shown.value(1).defaultAnswer, int(MessageBoxes::IDNO));
+    if (answer == MessageBoxes::IDYES) {
         // Only the files that were written over where they lie count as
         // shredded; the others are counted below, each row saying what it got.
         const QString onlyDeleted = kOnlyDeleted + QStringLiteral("：%1 个").arg(remote ? 2 : 3);
@@ -645,10 +645,10 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     dlg.show();
     for (const QString& path : {onBtrfs, inPlace, here})
         dlg.AddPathToList(QFile::encodeName(path));
-    m_unreachableAnswer = MessageBox::IDNO;
+    m_unreachableAnswer = MessageBoxes::IDNO;
     dlg.OnStartShred();
     const QString box = UnreachableBox({CopyOnWriteParagraph(image.MountPoint(), 1, QStringLiteral("btrfs"))}, 1);
-    QCOMPARE(MessageBox::LastShown().text, box);
+    QCOMPARE(MessageBoxes::LastShown().text, box);
     QCOMPARE(ReadFile(onBtrfs), Pattern(30000));
     QCOMPARE(ReadFile(inPlace), Pattern(30000));
     QCOMPARE(ReadFile(here), Pattern(30000));
@@ -658,9 +658,9 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     QList<FileOps::Step> steps; // b.txt's row comes first: its steps end with the first removal
     FileOps::SetStepObserver([&steps](FileOps::Step step, const QByteArray&, const QByteArray&) { steps << step; });
     const auto stopObserving = qScopeGuard([] { FileOps::SetStepObserver({}); });
-    m_unreachableAnswer = MessageBox::IDYES;
+    m_unreachableAnswer = MessageBoxes::IDYES;
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2, {kOnlyDeleted + QStringLiteral("：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 2, {kOnlyDeleted + QStringLiteral("：1 个")}));
     QCOMPARE(dlg.List().data(dlg.List().index(0, 0), Qt::ToolTipRole).toString(), kOnlyDeleted);
     QCOMPARE(dlg.List().data(dlg.List().index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("已粉碎"));
     QVERIFY(!QFileInfo::exists(onBtrfs));
@@ -704,9 +704,10 @@ void TestShredRun::everyRowSaysWhatBecameOfIt()
 
     const QString inUse = QStringLiteral("正被其他程序使用，未作任何改动");
     const QString notEmpty = QStringLiteral("目录不为空");
-    QCOMPARE(MessageBox::LastShown().text, Summary(5, 1,
-                                                   {inUse + QStringLiteral("：1 个"), kGone + QStringLiteral("：1 个"),
-                                                    notEmpty + QStringLiteral("：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text,
+             Summary(5, 1,
+                     {inUse + QStringLiteral("：1 个"), kGone + QStringLiteral("：1 个"),
+                      notEmpty + QStringLiteral("：1 个")}));
     const QStringList notes = {QStringLiteral("已粉碎"), inUse, kGone, QString(), notEmpty};
     for (int row = 0; row < 5; ++row) {
         QCOMPARE(dlg.List().Note(row), notes[row]);
@@ -737,7 +738,7 @@ void TestShredRun::shreddedRowNeverReachesANewFile()
     dlg.show();
     dlg.AddPathToList(native);
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(1, 1));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(1, 1));
     QVERIFY(!QFileInfo::exists(file));
 
     ::sync();
@@ -748,7 +749,7 @@ void TestShredRun::shreddedRowNeverReachesANewFile()
 
     dlg.List().SetImage(0, ShredList::ImagePending); // so the run is not skipped for nothing pending
     dlg.OnStartShred();
-    QCOMPARE(MessageBox::LastShown().text, Summary(1, 0, {kGone + QStringLiteral("：1 个")}));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(1, 0, {kGone + QStringLiteral("：1 个")}));
     QCOMPARE(ReadFile(file), saved);
 }
 
@@ -757,9 +758,9 @@ void TestShredRun::otherNamesAreAskedAbout_data()
     // Where the file's second name is, and what is answered.
     QTest::addColumn<bool>("secondNameListed");
     QTest::addColumn<int>("answer");
-    QTest::newRow("outside the list, No") << false << int(MessageBox::IDNO);
-    QTest::newRow("outside the list, Yes") << false << int(MessageBox::IDYES);
-    QTest::newRow("both names listed: not asked") << true << int(MessageBox::IDNO);
+    QTest::newRow("outside the list, No") << false << int(MessageBoxes::IDNO);
+    QTest::newRow("outside the list, Yes") << false << int(MessageBoxes::IDYES);
+    QTest::newRow("both names listed: not asked") << true << int(MessageBoxes::IDNO);
 }
 
 void TestShredRun::otherNamesAreAskedAbout()
@@ -773,13 +774,13 @@ void TestShredRun::otherNamesAreAskedAbout()
         "选中的文件中有 1 个文件还有其他名称（硬链接），它们的内容也会被清除：粉碎会把这些文件的数据清零，"
         "通过列表之外的名称只能看到清零后的空文件，这些名称本身不会被删除。\n\n确定要继续吗？");
     int asked = 0;
-    MessageBox::SetAnswerer([&](const MessageBox::Shown& shown) {
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& shown) {
         m_shown << shown;
         if (shown.text == otherNames) {
             ++asked;
             return answer;
         }
-        return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDYES) : int(MessageBox::IDOK);
+        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDYES) : int(MessageBoxes::IDOK);
     });
     const auto restore = qScopeGuard([this] { initTestCase(); });
 
@@ -796,10 +797,10 @@ void TestShredRun::otherNamesAreAskedAbout()
     QCOMPARE(asked, secondNameListed ? 0 : 1);
     if (!secondNameListed) {
         QCOMPARE(m_shown.value(1).text, otherNames);
-        QCOMPARE(m_shown.value(1).defaultAnswer, MessageBox::IDNO);
+        QCOMPARE(m_shown.value(1).defaultAnswer, MessageBoxes::IDNO);
         QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
     }
-    if (answer == MessageBox::IDNO && !secondNameListed) {
+    if (answer == MessageBoxes::IDNO && !secondNameListed) {
         QCOMPARE(ReadFile(other), Pattern(20000, 'b'));
         QCOMPARE(ReadFile(files[1]), Pattern(20000, 'c'));
         QCOMPARE(m_shown.size(), 2); // no summary: nothing ran
@@ -834,7 +835,7 @@ void TestShredRun::keysAfterTheConfirmationNeverChangeChecks()
     start->setFocus(Qt::TabFocusReason);
     // Only the confirmation is real here; the summary is answered once the
     // second key has gone in.
-    MessageBox::SetAnswerer({});
+    MessageBoxes::SetAnswerer({});
     const auto restore = qScopeGuard([this] { initTestCase(); });
     QWidget* focusedAtSecondKey = nullptr;
     bool secondKeySent = false;
@@ -858,7 +859,7 @@ void TestShredRun::keysAfterTheConfirmationNeverChangeChecks()
     QCOMPARE(focusedAtSecondKey, dlg.Control(IDC_FILE_LIST));
     QVERIFY(!dlg.List().IsChecked(1));
     QCOMPARE(ReadFile(files[1]), Pattern(kBigFile, 'c'));
-    QCOMPARE(MessageBox::LastShown().text, Summary(3, 2));
+    QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 2));
 }
 
 QTEST_MAIN(TestShredRun)
