@@ -1,0 +1,95 @@
+#include "shred/TrashUri.h"
+
+#include "shred/TrashFolders.h"
+#include "shred/TrashListing.h"
+
+#include <QList>
+
+namespace TrashUri {
+
+namespace {
+
+bool IsPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+} // namespace
+
+bool IsTrashUri(const QByteArray& uri)
+{
+    return uri.toLower().startsWith("trash:");
+}
+
+std::optional<Target> Parse(const QByteArray& uri)
+{
+    if (!IsTrashUri(uri))
+        return std::nullopt;
+    QByteArray rest = uri.mid(6);
+    // No host: "trash:///x" and "trash:/x" name the same.
+    if (rest.startsWith("//")) {
+        rest = rest.mid(2);
+        if (!rest.isEmpty() && !rest.startsWith('/'))
+            return std::nullopt;
+    }
+    const qsizetype query = rest.indexOf('?');
+    const qsizetype fragment = rest.indexOf('#');
+    if (query >= 0 || fragment >= 0)
+        return std::nullopt;
+
+    QList<QByteArray> segments;
+    for (const QByteArray& encoded : rest.split('/')) {
+        if (encoded.isEmpty())
+            continue;
+        segments.append(QByteArray::fromPercentEncoding(encoded));
+    }
+    Target target;
+    if (segments.isEmpty())
+        return target;
+    QByteArray first = segments.takeFirst();
+    // An item of a volume's trash: its full path, '/' written as '\'.
+    if (first.startsWith('\\')) {
+        first.replace('\\', '/');
+        const qsizetype slash = first.lastIndexOf('/');
+        target.itemFolder = first.left(slash);
+        first = first.mid(slash + 1);
+        if (target.itemFolder.isEmpty())
+            return std::nullopt;
+    }
+    if (!IsPlainName(first))
+        return std::nullopt;
+    target.item = first;
+    for (const QByteArray& segment : std::as_const(segments)) {
+        if (!IsPlainName(segment))
+            return std::nullopt;
+        target.inside += (target.inside.isEmpty() ? QByteArray() : QByteArray("/")) + segment;
+    }
+    return target;
+}
+
+Result Add(ShredList& list, const QByteArray& uri)
+{
+    const std::optional<Target> target = Parse(uri);
+    if (!target)
+        return Result::NotFound;
+    const int before = list.Count();
+    if (target->item.isEmpty()) {
+        if (TrashListing::AddAllTrash(list) == ShredList::kWalkStopped)
+            return Result::WalkStopped;
+        return list.Count() == before ? Result::Empty : Result::Listed;
+    }
+    for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
+        const bool matches =
+            target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
+        if (!matches)
+            continue;
+        const int result = TrashListing::AddTrash(list, trash, {target->item, target->inside});
+        if (result == ShredList::kWalkStopped)
+            return Result::WalkStopped;
+        if (result == 1)
+            return Result::Listed;
+    }
+    return Result::NotFound;
+}
+
+} // namespace TrashUri
