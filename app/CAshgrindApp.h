@@ -36,8 +36,7 @@ public:
     bool IsAnotherInstanceRunning();
     // Brings the running instance's window forward and sends it the paths,
     // in order, over one connection; true when all were handled.
-    bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths,
-                     const QList<QByteArray>& uris = {});
+    bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths, const QList<QByteArray>& uris = {});
     // Adds (on) or removes the file-manager entries for this executable; the
     // report's Result() is 1 when every entry is as asked.
     ShellMenuReport SetShellMenu(bool on);

@@ -66,7 +66,9 @@ QList<QByteArray> MountPoints()
 
 std::optional<QByteArray> ReadAll(const Fd& contents, qint64 limit)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (!contents || ::fstat(contents.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
         return std::nullopt;
     QByteArray data;
@@ -84,8 +86,8 @@ bool ReplaceFileAt(const Fd& folder, const QByteArray& name, const QByteArray& d
     Fd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         temporary = name + ".ashgrind-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
-        file = Fd(::openat(folder.Get(), temporary.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        file = Fd(
+            ::openat(folder.Get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file && errno != EEXIST)
             return false;
     }

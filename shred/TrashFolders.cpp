@@ -133,8 +133,7 @@ QList<Trash> FindAll()
     };
     if (const std::optional<Trash> home = Checked(HomeTrashPath(), QByteArray(), true))
         add(*home);
-    const QList<QByteArray> mountPoints =
-        MountPointsSource() ? MountPointsSource()() : TrashAccess::MountPoints();
+    const QList<QByteArray> mountPoints = MountPointsSource() ? MountPointsSource()() : TrashAccess::MountPoints();
     for (const QByteArray& mountPoint : mountPoints) {
         for (const Trash& trash : OnVolume(mountPoint))
             add(trash);

@@ -151,8 +151,7 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
         const ListedPath item = ListedChild(files.listed, files.contents, name);
         const ListedPath record =
             haveInfo ? ListedChild(info.listed, info.contents, TrashInfo::RecordName(name)) : ListedPath();
-        const std::optional<QByteArray> original =
-            haveInfo ? OriginalOf(info, record, trash.topFolder) : std::nullopt;
+        const std::optional<QByteArray> original = haveInfo ? OriginalOf(info, record, trash.topFolder) : std::nullopt;
         const int first = list.Count();
         const int result = list.AddListedEntry(files.contents, item);
         if (result == ShredList::kWalkStopped)
@@ -173,8 +172,7 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
         if (!name.endsWith(TrashInfo::kRecordSuffix))
             continue;
         const QByteArray itemName = name.left(name.size() - qsizetype(sizeof TrashInfo::kRecordSuffix - 1));
-        if (itemName.isEmpty() || items.contains(itemName) ||
-            (!selection.item.isEmpty() && itemName != selection.item))
+        if (itemName.isEmpty() || items.contains(itemName) || (!selection.item.isEmpty() && itemName != selection.item))
             continue;
         found = true;
         if (list.Count() >= ShredList::kRowLimit)

@@ -79,8 +79,7 @@ Result Add(ShredList& list, const QByteArray& uri)
         return list.Count() == before ? Result::Empty : Result::Listed;
     }
     for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
-        const bool matches =
-            target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
+        const bool matches = target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
         if (!matches)
             continue;
         const int result = TrashListing::AddTrash(list, trash, {target->item, target->inside});

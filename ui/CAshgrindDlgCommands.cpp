@@ -5,8 +5,8 @@
 #include "platform/NativePath.h"
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
-#include "shred/TrashUri.h"
 #include "settings/gui/COptionDlg.h"
+#include "shred/TrashUri.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QDragEnterEvent>

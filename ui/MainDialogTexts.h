@@ -135,8 +135,7 @@ inline const QString kGuardedPlace = QStringLiteral(
     "“%1”是系统目录、用户主目录（或包含主目录的目录）或回收站目录，为保护系统和您的数据，不能加入粉碎列表。");
 
 // A URI that names no local file and nothing in the Trash (sftp://, http://).
-inline const QString kRefusedUri =
-    QStringLiteral("无法粉碎“%1”：只能粉碎本机上的文件、文件夹和回收站中的项目。");
+inline const QString kRefusedUri = QStringLiteral("无法粉碎“%1”：只能粉碎本机上的文件、文件夹和回收站中的项目。");
 // A trash:/// URI whose item none of this user's trash folders holds.
 inline const QString kNotInTrash = QStringLiteral("回收站中没有“%1”所指的项目，它可能已被还原或删除。");
 // The whole trash was asked for and holds nothing.
