@@ -2,6 +2,8 @@
 
 #include "platform/MountTable.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,17 @@
 namespace TrashAccess {
 
 namespace {
+
+// Mounts that never hold a user's trash: the kernel's own, and autofs, where
+// a look would mount (or wait for) whatever it stands for.
+bool HoldsNoTrash(const QByteArray& type)
+{
+    static const QList<QByteArray> types = {"autofs",   "binfmt_misc", "bpf",        "cgroup",   "cgroup2",
+                                            "configfs", "debugfs",     "devpts",     "devtmpfs", "efivarfs",
+                                            "fusectl",  "hugetlbfs",   "mqueue",     "nsfs",     "proc",
+                                            "pstore",   "rpc_pipefs",  "securityfs", "sysfs",    "tracefs"};
+    return types.contains(type);
+}
 
 bool ReadFully(int fd, qint64 limit, QByteArray* out)
 {
@@ -58,7 +71,8 @@ QList<QByteArray> MountPoints()
         return points;
     for (const QByteArray& line : text.split('\n')) {
         const std::optional<MountTable::Mount> mount = MountTable::ParseLine(line);
-        if (mount && mount->mountPoint.startsWith('/') && !points.contains(mount->mountPoint))
+        if (mount && mount->mountPoint.startsWith('/') && !HoldsNoTrash(mount->type) &&
+            !points.contains(mount->mountPoint))
             points.append(mount->mountPoint);
     }
     return points;

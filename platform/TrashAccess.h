@@ -16,7 +16,8 @@ namespace TrashAccess {
 // The effective user id: the trash folders that are ours carry it.
 quint32 EffectiveUser();
 
-// Every mount point this process sees, in mountinfo's order, each once.
+// Every mount point this process sees that may hold a trash (not the
+// kernel's own file systems, not autofs), in mountinfo's order, each once.
 QList<QByteArray> MountPoints();
 
 // Reads an open regular file from its start; nothing when it cannot be read

@@ -596,7 +596,8 @@ def run(fm, exe_source, work):
 def run_trash(exe_source, work):
     """GLib's own "move to trash" (gio trash) makes the items; ashgrind --trash
     must list each by the name and folder it had, and its record after it."""
-    result = {"fm": "gio-trash", "registered": True, "menu": "gio trash, then ashgrind --trash", "entry": False,
+    # Nothing to register: "-" in the table's column.
+    result = {"fm": "gio-trash", "registered": "-", "menu": "gio trash, then ashgrind --trash", "entry": False,
               "rows": [], "removal": "-", "note": ""}
     home = os.environ["HOME"]
     items_dir = os.path.join(home, "待 粉碎")
