@@ -14,6 +14,21 @@ bool IsPlainName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
+// The full path of another volume's item as the trash: URI writes it: each
+// '/' as '\', a '\' of the path as "`\", a '`' as "``".
+QByteArray UnescapedFullPath(const QByteArray& escaped)
+{
+    QByteArray path;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const char c = escaped.at(i);
+        if (c == '`' && i + 1 < escaped.size() && (escaped.at(i + 1) == '\\' || escaped.at(i + 1) == '`'))
+            path += escaped.at(++i);
+        else
+            path += c == '\\' ? '/' : c;
+    }
+    return path;
+}
+
 } // namespace
 
 bool IsTrashUri(const QByteArray& uri)
@@ -47,14 +62,17 @@ std::optional<Target> Parse(const QByteArray& uri)
     if (segments.isEmpty())
         return target;
     QByteArray first = segments.takeFirst();
-    // An item of a volume's trash: its full path, '/' written as '\'.
     if (first.startsWith('\\')) {
-        first.replace('\\', '/');
+        // An item of another volume's trash: its full path.
+        first = UnescapedFullPath(first);
         const qsizetype slash = first.lastIndexOf('/');
         target.itemFolder = first.left(slash);
         first = first.mid(slash + 1);
         if (target.itemFolder.isEmpty())
             return std::nullopt;
+    } else if (first.startsWith('`')) {
+        // A home item whose name starts with '\' or '`' has a '`' put before it.
+        first = first.mid(1);
     }
     if (!IsPlainName(first))
         return std::nullopt;

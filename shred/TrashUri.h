@@ -10,7 +10,9 @@
 // scripts, drops from a Trash window): "trash:///" is the whole trash,
 // "trash:///<item>" an item of the home trash, "trash:///<item>/<path>"
 // something inside a folder item. An item of a volume's trash is named by its
-// full path with every '/' written as '\' ("trash:///%5Cmnt%5Cdisk%5C.Trash-1000%5Cfiles%5Cx").
+// full path with every '/' written as '\' ("trash:///%5Cmnt%5Cdisk%5C.Trash-1000%5Cfiles%5Cx"),
+// a '\' of the path as "`\" and a '`' as "``"; a home item whose name starts
+// with '\' or '`' gets a '`' before it (gvfs's trash backend names them so).
 // What a URI names is only looked for in this user's checked trash folders.
 namespace TrashUri {
 

@@ -378,6 +378,13 @@ void TestTrash::urisNameItems_data()
         << QByteArray("trash:///proj/sub/b") << true << QByteArray("proj") << QByteArray() << QByteArray("sub/b");
     QTest::newRow("volume item") << QByteArray("trash:///%5Cmnt%5Cdisk%5C.Trash-0%5Cfiles%5Cx") << true
                                  << QByteArray("x") << QByteArray("/mnt/disk/.Trash-0/files") << QByteArray();
+    QTest::newRow("volume item with a backslash and a backquote")
+        << QByteArray("trash:///%5Cmnt%5C.Trash-0%5Cfiles%5Ca%60%5Cb%60%60c") << true << QByteArray("a\\b`c")
+        << QByteArray("/mnt/.Trash-0/files") << QByteArray();
+    QTest::newRow("home item starting with a backslash")
+        << QByteArray("trash:///%60%5Cx") << true << QByteArray("\\x") << QByteArray() << QByteArray();
+    QTest::newRow("home item starting with a backquote")
+        << QByteArray("trash:///%60%60x") << true << QByteArray("`x") << QByteArray() << QByteArray();
     QTest::newRow("dot dot") << QByteArray("trash:///proj/../x") << false << QByteArray() << QByteArray()
                              << QByteArray();
     QTest::newRow("escaped slash") << QByteArray("trash:///a%2Fb") << false << QByteArray() << QByteArray()
