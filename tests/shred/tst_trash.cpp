@@ -196,10 +196,16 @@ void TestTrash::recordsNameNothingThatIsActedOn()
     QVERIFY(AddFile(m_trash, "up", "u", "../../../outside/secret"));
     QVERIFY(AddFile(m_trash, "through", "t", m_home + "/link/secret"));
     QVERIFY(Write(m_trash + "/info/nothing.trashinfo", Record(outside + "/secret")));
+    // A record that is itself a link: never read, never listed.
+    QVERIFY(Write(m_trash + "/files/linked", "l"));
+    QVERIFY(::symlink((outside + "/secret").constData(), (m_trash + "/info/linked.trashinfo").constData()) == 0);
 
     ShredList list;
     QCOMPARE(TrashListing::AddAllTrash(list), 1);
-    QCOMPARE(list.Count(), 5);
+    QCOMPARE(list.Count(), 6);
+    const int linked = RowNamed(list, QStringLiteral("linked"));
+    QVERIFY(linked >= 0);
+    QCOMPARE(list.Note(linked), TrashListing::OrphanItemNote(QFile::decodeName(m_trash) + "/files/linked"));
     for (int row = 0; row < list.Count(); ++row) {
         const QByteArray path = list.Path(row);
         QVERIFY2(path.startsWith(m_trash + "/files/") || path.startsWith(m_trash + "/info/"), path.constData());
