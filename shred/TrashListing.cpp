@@ -197,6 +197,29 @@ int AddAllTrash(ShredList& list)
     return result;
 }
 
+std::optional<int> AddTrashedPath(ShredList& list, const QByteArray& path)
+{
+    // Most paths are nowhere near a trash: only these look further.
+    if (!path.contains("/files/") || (!path.contains("/Trash/") && !path.contains("/.Trash")))
+        return std::nullopt;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = FileOps::RealFolder(path.left(slash));
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QByteArray real = folder + '/' + path.mid(slash + 1);
+    for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
+        const QByteArray files = trash.path + "/files/";
+        if (!real.startsWith(files) || real.size() == files.size())
+            continue;
+        const QByteArray below = real.mid(files.size());
+        const qsizetype split = below.indexOf('/');
+        const Selection selection{split < 0 ? below : below.left(split),
+                                  split < 0 ? QByteArray() : below.mid(split + 1)};
+        return AddTrash(list, trash, selection);
+    }
+    return std::nullopt;
+}
+
 QString ItemNote(const QString& realPath)
 {
     return QStringLiteral("回收站中的项目，实际位于“%1”").arg(realPath);

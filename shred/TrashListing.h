@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Lists what is in a trash as rows of the shred list. Each item of the
 // trash's files folder becomes rows as any listed file or folder does (a
 // folder is walked, post-order, within the row limit); its name and folder
@@ -30,6 +32,13 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
 
 // Every trash of this user (TrashFolders::FindAll), whole.
 int AddAllTrash(ShredList& list);
+
+// A local path that names an item of one of this user's trash folders (or
+// something inside a folder item), as file managers hand trashed items over
+// by their place in files/: listed as AddTrash lists it, by its original
+// place and with its record. Nothing when the path lies in no trash of ours:
+// the caller lists it as any path.
+std::optional<int> AddTrashedPath(ShredList& list, const QByteArray& path);
 
 // The texts of trashed rows.
 QString ItemNote(const QString& realPath);

@@ -8,6 +8,7 @@
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/gui/OptionDlgTexts.h"
+#include "shred/TrashListing.h"
 #include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
 #include "skin/SkinFonts.h"
@@ -315,6 +316,11 @@ bool CAshgrindDlg::OnInitDialog()
 
 int CAshgrindDlg::AddPathToList(const QByteArray& path)
 {
+    // A trashed item handed over by its place in the trash (a drop from a
+    // Trash window, the context menu there) is listed by where it came from,
+    // with its record.
+    if (const std::optional<int> trashed = TrashListing::AddTrashedPath(m_shredList, path))
+        return *trashed;
     return m_shredList.AddPathToList(path);
 }
 

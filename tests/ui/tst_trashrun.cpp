@@ -58,6 +58,7 @@ private slots:
     void otherUrisAreRefusedWithAReason_data();
     void otherUrisAreRefusedWithAReason();
     void trashUriDroppedListsItsItem();
+    void trashedPathIsListedByItsOriginalPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -234,6 +235,32 @@ void TestTrashRun::trashUriDroppedListsItsItem()
     QCOMPARE(dlg.List().Text(0, ShredList::NameColumn), QStringLiteral("a b"));
     QCOMPARE(dlg.List().Text(0, ShredList::DirColumn), QStringLiteral("/d/"));
     QCOMPARE(dlg.List().Path(1), m_trash + "/info/a b.trashinfo");
+}
+
+void TestTrashRun::trashedPathIsListedByItsOriginalPlace()
+{
+    // A Trash window may hand over the item's place in files/.
+    QVERIFY(AddFile(m_trash, "a b", "x", "/d/a b"));
+    QVERIFY(MakeFolder(m_trash + "/files/proj") && Write(m_trash + "/files/proj/inner", "i"));
+    QVERIFY(Write(m_trash + "/info/proj.trashinfo", Record("/d/proj")));
+    CAshgrindDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({QUrl::fromLocalFile(QFile::decodeName(m_trash + "/files/a b"))});
+    QCOMPARE(dlg.List().Count(), 2);
+    QCOMPARE(dlg.List().Text(0, ShredList::NameColumn), QStringLiteral("a b"));
+    QCOMPARE(dlg.List().Text(0, ShredList::DirColumn), QStringLiteral("/d/"));
+    QCOMPARE(dlg.List().TrashLinkOf(1).itemRow, 0);
+    // Something inside a folder item: by its original place, without the record.
+    QCOMPARE(dlg.OnAddShredPath(m_trash + "/files/proj/inner"), 0);
+    QCOMPARE(dlg.List().Count(), 3);
+    QCOMPARE(dlg.List().Text(2, ShredList::DirColumn), QStringLiteral("/d/proj/"));
+    QCOMPARE(dlg.List().Path(2), m_trash + "/files/proj/inner");
+    // Anything else is listed as it always was.
+    const QByteArray plain = QFile::encodeName(m_dir->path()) + "/plain";
+    QVERIFY(Write(plain, "p"));
+    QCOMPARE(dlg.AddPathToList(plain), 1);
+    QCOMPARE(dlg.List().Text(3, ShredList::NameColumn), QStringLiteral("plain"));
+    QVERIFY(m_shown.isEmpty());
 }
 
 QTEST_MAIN(TestTrashRun)
