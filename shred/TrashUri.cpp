@@ -96,15 +96,23 @@ Result Add(ShredList& list, const QByteArray& uri)
             return Result::WalkStopped;
         return list.Count() == before ? Result::Empty : Result::Listed;
     }
-    for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
-        const bool matches = target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
-        if (!matches)
-            continue;
-        const int result = TrashListing::AddTrash(list, trash, {target->item, target->inside});
-        if (result == ShredList::kWalkStopped)
-            return Result::WalkStopped;
-        if (result == 1)
-            return Result::Listed;
+    // KDE's form names a home item "0-<name>" (trash 0 is the home trash):
+    // looked for when no item has the name as written.
+    QList<QByteArray> names = {target->item};
+    if (target->itemFolder.isEmpty() && target->item.startsWith("0-") && target->item.size() > 2)
+        names.append(target->item.mid(2));
+    for (const QByteArray& name : std::as_const(names)) {
+        for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
+            const bool matches =
+                target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
+            if (!matches)
+                continue;
+            const int result = TrashListing::AddTrash(list, trash, {name, target->inside});
+            if (result == ShredList::kWalkStopped)
+                return Result::WalkStopped;
+            if (result == 1)
+                return Result::Listed;
+        }
     }
     return Result::NotFound;
 }

@@ -13,6 +13,7 @@
 // full path with every '/' written as '\' ("trash:///%5Cmnt%5Cdisk%5C.Trash-1000%5Cfiles%5Cx"),
 // a '\' of the path as "`\" and a '`' as "``"; a home item whose name starts
 // with '\' or '`' gets a '`' before it (gvfs's trash backend names them so).
+// KDE's "trash:/0-<name>" names an item of the home trash too.
 // What a URI names is only looked for in this user's checked trash folders.
 namespace TrashUri {
 

@@ -442,8 +442,12 @@ void TestTrash::uriListsOnlyWhatItNames()
     QCOMPARE(TrashUri::Add(list, "trash:///missing"), TrashUri::Result::NotFound);
     QCOMPARE(TrashUri::Add(list, "trash:///%5Cetc%5Cpasswd"), TrashUri::Result::NotFound);
     QCOMPARE(list.Count(), 3);
+    // KDE's form of a home item.
+    QCOMPARE(TrashUri::Add(list, "trash:/0-one"), TrashUri::Result::Listed);
+    QCOMPARE(list.Count(), 5);
+    QCOMPARE(list.Path(3), m_trash + "/files/one");
     QCOMPARE(TrashUri::Add(list, "trash:///"), TrashUri::Result::Listed);
-    QCOMPARE(list.Count(), 8); // one + record, out (the link itself), proj + record; two and a were there
+    QCOMPARE(list.Count(), 8); // out (the link itself), proj + record; two, a and one were there
 }
 
 void TestTrash::volumeTrashOnALoopImage()
