@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/ThrowawayHome.h"
+#include "shred/TrashFolders.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -77,6 +80,18 @@ inline bool AddFile(const QByteArray& trash, const QByteArray& name, const QByte
 {
     return Write(trash + "/files/" + name, content) &&
            (originalPath.isNull() || Write(trash + "/info/" + name + ".trashinfo", Record(originalPath)));
+}
+
+// A throwaway home in dir (HOME and the XDG folders) with an empty home
+// trash, and no volume of this machine ever looked at for a trash.
+inline bool UseThrowawayTrash(const QString& dir, QByteArray* home, QByteArray* trash)
+{
+    if (!UseThrowawayHome(dir))
+        return false;
+    *home = QFile::encodeName(dir) + "/home";
+    *trash = *home + "/.local/share/Trash";
+    TrashFolders::SetMountPointsSource([] { return QList<QByteArray>(); });
+    return MakeTrash(*trash);
 }
 
 } // namespace TrashFixture

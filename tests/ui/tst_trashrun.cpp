@@ -80,11 +80,7 @@ void TestTrashRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(UseThrowawayHome(m_dir->path()));
-    m_home = QFile::encodeName(m_dir->path()) + "/home";
-    m_trash = m_home + "/.local/share/Trash";
-    QVERIFY(MakeTrash(m_trash));
-    TrashFolders::SetMountPointsSource([] { return QList<QByteArray>(); });
+    QVERIFY(UseThrowawayTrash(m_dir->path(), &m_home, &m_trash));
     m_shown.clear();
 }
 
