@@ -10,7 +10,7 @@
 #include <optional>
 
 // The trash folders of this user, found and checked as the freedesktop.org
-// Trash specification asks: the home trash ($XDG_DATA_HOME/Trash), and on
+// Trash layout asks: the home trash ($XDG_DATA_HOME/Trash), and on
 // each mounted volume $topdir/.Trash/$uid (only where $topdir/.Trash is a
 // sticky folder, not a link) and $topdir/.Trash-$uid. A trash folder is used
 // only when it is a real folder reached without a link, owned by us and

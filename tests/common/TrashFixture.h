@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A trash made by the freedesktop.org Trash specification's rules, with
+// A trash made by the freedesktop.org Trash layout's rules, with
 // native byte names (they need not be UTF-8): a trash folder with files/ and
 // info/ (0700), each item in files/ and its record info/<item>.trashinfo.
 namespace TrashFixture {
@@ -62,7 +62,7 @@ inline bool Exists(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0;
 }
 
-// A record as the specification writes it: Path= percent-escaped.
+// A record as trash implementations write it: Path= percent-escaped.
 inline QByteArray Record(const QByteArray& originalPath)
 {
     return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") + "\nDeletionDate=2026-12-14T10:00:00\n";
