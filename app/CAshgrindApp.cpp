@@ -78,7 +78,7 @@ bool CAshgrindApp::InitInstance()
     if (IsAnotherInstanceRunning()) {
         // A later launch brings the running window forward and hands its
         // paths over, in order; it never makes a window of its own.
-        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_strCmdPath);
+        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_strCmdPath, m_cmdUris);
         return false;
     }
 
@@ -94,6 +94,8 @@ bool CAshgrindApp::InitInstance()
     CAshgrindDlg dlg;
     for (const QByteArray& path : std::as_const(m_strCmdPath))
         dlg.SetStartPath(path);
+    for (const QByteArray& uri : std::as_const(m_cmdUris))
+        dlg.SetStartUri(uri);
     dlg.DoModal();
     COptionDlg::SetShellMenuHook = nullptr;
     return false;
@@ -112,7 +114,8 @@ bool CAshgrindApp::IsAnotherInstanceRunning()
     return !AcquireInstanceLock(QString::fromLatin1(kInstanceLockName));
 }
 
-bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArray>& paths)
+bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArray>& paths,
+                               const QList<QByteArray>& uris)
 {
     // First the window comes forward, with what the desktop gave this launch
     // for it; then the paths follow, all over the one connection.
@@ -120,6 +123,13 @@ bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArra
     QList<QByteArray> messages = {EncodeActivateMessage(activation)};
     for (const QByteArray& path : paths) {
         const QByteArray message = EncodePathMessage(path);
+        if (!message.isEmpty())
+            messages.append(message);
+    }
+    // A URI goes as given: the running instance maps it with its own
+    // environment (its home, its trash folders), not this launch's.
+    for (const QByteArray& uri : uris) {
+        const QByteArray message = EncodeUriMessage(uri);
         if (!message.isEmpty())
             messages.append(message);
     }
@@ -151,6 +161,7 @@ bool CAshgrindApp::ReadCommandLine()
     // Arguments left out are said once; the others go on.
     Write(stderr, line.errors);
     m_strCmdPath = line.paths;
+    m_cmdUris = line.uris;
     return true;
 }
 
