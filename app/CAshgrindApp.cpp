@@ -90,14 +90,13 @@ bool CAshgrindApp::InitInstance()
         qDebug("Tarnwicke: GetModuleFileName() Failed!");
 
     // The options dialog registers the context-menu entries for this executable.
-    COptionDlg::SetShellMenuHook = [this](bool on) { return SetShellMenu(on); };
-    CAshgrindDlg dlg;
+    m_settings.setShellMenu = [this](bool on) { return SetShellMenu(on); };
+    CAshgrindDlg dlg(m_settings);
     for (const QByteArray& path : std::as_const(m_strCmdPath))
         dlg.SetStartPath(path);
     for (const QByteArray& uri : std::as_const(m_cmdUris))
         dlg.SetStartUri(uri);
     dlg.DoModal();
-    COptionDlg::SetShellMenuHook = nullptr;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AshgrindSettings.h"
 #include "settings/ShellMenuReport.h"
 
 #include <QByteArray>
@@ -56,6 +57,7 @@ private:
     // The URIs from the command line (--trash, --uri=), in order.
     QList<QByteArray> m_cmdUris;
     int m_nExitCode = 0;
+    AshgrindSettings m_settings; // handed to the dialogs
     // Qt sees the program's name alone, and the platform chosen for it: a
     // path after "--" may look like one of Qt's own options (-platform,
     // -style, ...).

@@ -223,6 +223,7 @@ bool IsDevtmpfsDevice(dev_t device)
 std::mutex g_seamMutex;
 StepObserver g_observer;
 std::atomic<bool> g_observing{false};
+std::atomic<bool> g_byComponents{false};
 
 void Observe(Step step, const QByteArray& name = QByteArray(), const QByteArray& newName = QByteArray())
 {
@@ -316,6 +317,8 @@ Fd OpenFolder(const QByteArray& absolutePath, FolderUse use)
         errno = EINVAL;
         return Fd();
     }
+    if (g_byComponents.load(std::memory_order_relaxed))
+        return OpenFolderByComponents(absolutePath, use);
     open_how how{};
     how.flags = quint64(FolderFlags(use));
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -405,11 +408,6 @@ int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const Entr
 std::optional<int> InodeFlags(const Fd& contents)
 {
     return IntIoctl(contents, FS_IOC_GETFLAGS);
-}
-
-bool MayWrite(const Fd& entry)
-{
-    return ::faccessat(AT_FDCWD, ProcLink(entry).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 bool IsOnPseudoFileSystem(const Fd& fd)
@@ -613,38 +611,16 @@ EntryKind Lookup(const QByteArray& path)
     return status.identity.kind;
 }
 
-bool RemoveEntry(const QByteArray& path)
-{
-    return !path.isEmpty() && ::unlink(path.constData()) == 0;
-}
-
-std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions)
-{
-    const Fd file(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    EntryStatus status;
-    if (!Status(file, &status) || status.identity.kind != EntryKind::RegularFile || status.size > quint64(limit))
-        return std::nullopt;
-    if (permissions)
-        *permissions = status.permissions;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer, n);
-        if (bytes.size() > limit)
-            return std::nullopt;
-    }
-}
-
 void SetStepObserver(StepObserver observer)
 {
     std::lock_guard<std::mutex> lock(g_seamMutex);
     g_observing = bool(observer);
     g_observer = std::move(observer);
+}
+
+void ForceFolderOpenByComponents(bool force)
+{
+    g_byComponents = force;
 }
 
 } // namespace FileOps

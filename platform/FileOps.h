@@ -140,8 +140,6 @@ int RemovalRefusal(const Fd& folder, const EntryStatus& folderStatus, const Entr
 // The inode's attribute flags (chattr: FS_NOCOW_FL, FS_JOURNAL_DATA_FL, ...),
 // asked through a descriptor open for reading or writing.
 std::optional<int> InodeFlags(const Fd& contents);
-// True when this process may write the file as its mode and owner stand now.
-bool MayWrite(const Fd& entry);
 
 // True for files and folders of kernel file systems (proc, sysfs, debugfs,
 // tracefs, securityfs, configfs, cgroup, efivarfs, pstore, bpf, devpts,
@@ -209,14 +207,6 @@ bool ListFolder(const Fd& folder, const std::function<bool(const QByteArray& nam
 // What a path names, by lstat. A name ending in '/' names a real folder or
 // nothing: a link is never resolved through a trailing separator.
 EntryKind Lookup(const QByteArray& path);
-// unlink of one entry (a link itself, never its target), for files the program
-// writes for itself.
-bool RemoveEntry(const QByteArray& path);
-// The contents of the regular file at path, opened the way such a file is
-// changed: for reading and writing, never through a link, never waiting on a
-// FIFO. Nothing is written. Empty when it is missing, not a regular file, not
-// openable so or larger than limit. permissions, when given, gets its mode bits.
-std::optional<QByteArray> ReadChangeableFile(const QByteArray& path, qint64 limit, unsigned* permissions = nullptr);
 
 // --- Test seams ---------------------------------------------------------------
 
@@ -235,5 +225,9 @@ using StepObserver = std::function<void(Step step, const QByteArray& name, const
 // An empty function stops observing. The observer may be called from a helper
 // thread of the engine while the calling thread waits.
 void SetStepObserver(StepObserver observer);
+
+// OpenFolder resolves one component at a time even where openat2 works, as it
+// does on kernels without it; false goes back to openat2.
+void ForceFolderOpenByComponents(bool force);
 
 } // namespace FileOps

@@ -3,7 +3,6 @@
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "platform/WriteLease.h"
-#include "shred/PassCount.h"
 #include "shred/ScrubbedRemoval.h"
 #include "shred/StagedZeroWriter.h"
 
@@ -25,17 +24,6 @@ template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&...
 {
     if (hook)
         hook(std::forward<Args>(args)...);
-}
-
-QByteArray TrimmedCopy(const QByteArray& path)
-{
-    qsizetype begin = 0;
-    qsizetype end = path.size();
-    while (begin < end && std::isspace(uchar(path.at(begin))))
-        ++begin;
-    while (end > begin && std::isspace(uchar(path.at(end - 1))))
-        --end;
-    return path.mid(begin, end - begin);
 }
 
 // The status line while a file is overwritten, with its plain name.
@@ -272,7 +260,7 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
         return outcome;
     };
 
-    const quint32 passes = PassCount;
+    const quint32 passes = hooks.passCount;
     Call(hooks.showStatus, StatusText(target.name));
     Overwrite written = Overwrite::Failed;
     int error = EIO;
@@ -374,22 +362,6 @@ ShredOutcome Shred(const ListedPath& target, const ShredHooks& hooks)
 }
 
 } // namespace
-
-int ClassifyPath(QByteArray path)
-{
-    path = TrimmedCopy(path);
-    // A name ending in '/' is no entry's name.
-    if (path.endsWith('/'))
-        return PATH_MISSING;
-    switch (FileOps::Lookup(path)) {
-    case FileOps::EntryKind::Missing:
-        return PATH_MISSING;
-    case FileOps::EntryKind::Folder:
-        return PATH_FOLDER;
-    default:
-        return PATH_FILE;
-    }
-}
 
 int ShredPath(const ListedPath& target, const ShredHooks& hooks, ShredOutcome* outcome)
 {

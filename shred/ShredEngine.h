@@ -2,6 +2,7 @@
 
 #include "platform/MountTable.h"
 #include "shred/ListedPath.h"
+#include "shred/PassCount.h"
 #include "shred/ShredOutcome.h"
 
 class FolderFlushes;
@@ -12,14 +13,6 @@ class FolderFlushes;
 
 #include <functional>
 
-// What a path is when the engine comes to it.
-enum PathClass : int
-{
-    PATH_MISSING = 0,
-    PATH_FOLDER = 1,
-    PATH_FILE = 2,
-};
-
 // The unit of overwriting, of the stop checks and of the progress.
 constexpr quint64 SHRED_BLOCK_SIZE = 10240;
 
@@ -27,6 +20,8 @@ constexpr quint64 SHRED_BLOCK_SIZE = 10240;
 // empty. The engine runs on the caller's (the window's) thread.
 struct ShredHooks
 {
+    // How many times a file is overwritten; read once, as the file starts.
+    quint32 passCount = kDefaultPassCount;
     // Called before each block; keeps the window alive (the dialog pumps its
     // event loop here, time-sliced). Handlers run from here may set the stop.
     std::function<void()> pump;
@@ -49,14 +44,10 @@ struct ShredHooks
     std::function<bool(const FileOps::FileIdentity& folder)> isListedFolder;
 };
 
-// Trims white space from a copy of the path and looks it up without following
-// links: a real directory is a folder, any other entry a file.
-int ClassifyPath(QByteArray path);
-
 // Shreds what a row names, and only that: its folder is opened again and must
 // be the folder it was listed in, the entry must still be the listed file, and
 // every step goes through the folder's descriptor. A regular file is
-// overwritten in place with zeros PassCount times, each pass flushed to the
+// overwritten in place with zeros passCount times, each pass flushed to the
 // device, then cut to length 0 and deleted; an empty folder is removed; a link
 // or special file is removed itself without writing through it. Every removal
 // first renames the entry to shorter and shorter names, so that its name does

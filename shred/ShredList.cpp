@@ -247,11 +247,6 @@ int ShredList::AddEntry(const Fd& folder, const ListedPath& given)
     return 1;
 }
 
-int ShredList::AddFolderContents(const QByteArray& path)
-{
-    return AddFolderContents(ResolveListedPath(path));
-}
-
 int ShredList::AddFolderContents(const ListedPath& folder)
 {
     if (!Admits(folder))
@@ -307,12 +302,6 @@ int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
 bool ShredList::IsPathInList(const QByteArray& path) const
 {
     return m_listedPaths.contains(path);
-}
-
-QByteArray ShredList::GetParentDir(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : path.left(slash + 1);
 }
 
 void ShredList::AppendFolderRow(const ListedPath& listed)

@@ -83,12 +83,9 @@ public:
     // contents; never into another mount. 1 when the walk finished (a folder
     // that cannot be read, or a mount point, counts as empty), kWalkStopped at
     // the row limit, kRefused for a guarded place.
-    int AddFolderContents(const QByteArray& path);
     int AddFolderContents(const ListedPath& folder);
     // True when some row's directory and name, joined, equal the path exactly.
     bool IsPathInList(const QByteArray& path) const;
-    // The path up to and including its last "/", or empty without one.
-    static QByteArray GetParentDir(const QByteArray& path);
     // Appends a folder row ("目录") for what listed names.
     void AppendFolderRow(const ListedPath& listed);
 

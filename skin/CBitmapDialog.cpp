@@ -14,14 +14,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRadioButton>
-#include <QSlider>
 #include <QWindow>
 
 #include <algorithm>
 #include <vector>
 
-CBitmapDialog::CBitmapDialog(unsigned /*templateId*/, QWidget* parent)
+CBitmapDialog::CBitmapDialog(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_crTransparent(SkinPalette::kWindowShapeKey)
 {
     // The skin's colours, whatever the desktop's: the controls made after
@@ -275,11 +273,7 @@ bool CBitmapDialog::event(QEvent* event)
 
 void CBitmapDialog::PrepareChild(QWidget* child)
 {
-    // Trackbars keep their own background; texts and check boxes are drawn
-    // straight onto the picture.
-    if (qobject_cast<QSlider*>(child)) {
-        child->setAutoFillBackground(true);
-    } else if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
+    // Texts and check boxes are drawn straight onto the picture.
+    if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
         child->setAutoFillBackground(false);
-    }
 }

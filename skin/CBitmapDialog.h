@@ -19,9 +19,8 @@ class CBitmapDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // templateId names the dialog's template; each dialog lays its template
-    // out itself (PlaceControls).
-    CBitmapDialog(unsigned templateId, QWidget* parent = nullptr);
+    // Each dialog lays its controls out itself (PlaceControls).
+    explicit CBitmapDialog(QWidget* parent = nullptr);
     ~CBitmapDialog() override;
 
     // Runs the dialog modally; returns QDialog::Accepted (IDOK) or Rejected (IDCANCEL).

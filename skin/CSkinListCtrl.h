@@ -26,9 +26,6 @@ public:
 
     // The dialog's text colour for unselected rows.
     void SetTextColor(const QColor& color);
-    // The body is always painted in the skin's fill, which covers any
-    // background colour: the list keeps none.
-    void SetBkColor(const QColor& /*color*/) {}
 
     // What the painted bars read and send. The list's own (hidden) scroll bars
     // hold the range and value: vertically the position is the top visible row

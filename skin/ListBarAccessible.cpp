@@ -1,9 +1,8 @@
 #include "skin/ListBarAccessible.h"
 
 #include "skin/AccessibleValueWidget.h"
-#include "skin/CSkinHorizontalScrollbar.h"
 #include "skin/CSkinListCtrl.h"
-#include "skin/CSkinVerticleScrollbar.h"
+#include "skin/CSkinScrollbar.h"
 
 #include <QAccessible>
 
@@ -56,16 +55,14 @@ private:
 
 QAccessibleInterface* ListBarFactory(const QString& className, QObject* object)
 {
-    if (!object || !object->isWidgetType())
+    // Asked for each class up the bar's hierarchy; answered at the common base.
+    if (className != QLatin1String("CSkinScrollbar"))
         return nullptr;
-    auto* bar = static_cast<QWidget*>(object);
-    if (className == QLatin1String("CSkinVerticleScrollbar"))
-        return new AccessibleListBar(bar, Qt::Vertical,
-                                     [](QWidget* w) { return static_cast<CSkinVerticleScrollbar*>(w)->OwnerList(); });
-    if (className == QLatin1String("CSkinHorizontalScrollbar"))
-        return new AccessibleListBar(bar, Qt::Horizontal,
-                                     [](QWidget* w) { return static_cast<CSkinHorizontalScrollbar*>(w)->OwnerList(); });
-    return nullptr;
+    auto* bar = qobject_cast<CSkinScrollbar*>(object);
+    if (!bar)
+        return nullptr;
+    return new AccessibleListBar(bar, bar->Orientation(),
+                                 [](QWidget* w) { return static_cast<CSkinScrollbar*>(w)->OwnerList(); });
 }
 
 } // namespace

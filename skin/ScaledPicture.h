@@ -32,7 +32,6 @@ public:
     bool IsNull() const { return m_one.isNull(); }
     QSize Size() const { return m_one.size(); }
     const QImage& Image() const { return m_one; }
-    const QImage& TwiceSizeImage() const { return m_twice; }
 
     // The pixmap for a device of this pixel ratio, carrying that ratio.
     QPixmap ForRatio(qreal ratio) const;

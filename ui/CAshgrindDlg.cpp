@@ -102,8 +102,8 @@ private:
 
 } // namespace
 
-CAshgrindDlg::CAshgrindDlg(QWidget* parent)
-    : CBitmapDialog(IDD_MAIN_DIALOG, parent), m_listFiles(this), m_progress(this), m_btnMinimize(this),
+CAshgrindDlg::CAshgrindDlg(AshgrindSettings& settings, QWidget* parent)
+    : CBitmapDialog(parent), m_settings(settings), m_listFiles(this), m_progress(this), m_btnMinimize(this),
       m_btnClose(this), m_btnStart(this), m_btnExit(this), m_btnClear(this), m_btnAddFiles(this), m_btnAddFolder(this),
       m_btnSettings(this), m_btnSelectNone(this), m_btnSelectAll(this), m_linkFeedback(this)
 {
@@ -240,7 +240,6 @@ bool CAshgrindDlg::OnInitDialog()
 
     const int listClientWidth = m_listFiles.contentsRect().width();
     m_listFiles.CreateSkinScrollbars();
-    m_listFiles.SetBkColor(QColor::fromRgb(SkinPalette::kListBackground));
     m_listFiles.SetTextColor(QColor::fromRgb(SkinPalette::kListText));
 
     // A 13-px cell: a positive height, not an em.
@@ -324,19 +323,9 @@ int CAshgrindDlg::AddPathToList(const QByteArray& path)
     return m_shredList.AddPathToList(path);
 }
 
-int CAshgrindDlg::AddFolderContents(const QByteArray& path)
-{
-    return m_shredList.AddFolderContents(path);
-}
-
 bool CAshgrindDlg::IsPathInList(const QByteArray& path) const
 {
     return m_shredList.IsPathInList(path);
-}
-
-QByteArray CAshgrindDlg::GetParentDir(const QByteArray& path)
-{
-    return ShredList::GetParentDir(path);
 }
 
 void CAshgrindDlg::SetStatusText(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AshgrindSettings.h"
 #include "shred/EventPump.h"
 #include "shred/ShredList.h"
 #include "skin/CBitmapDialog.h"
@@ -48,7 +49,8 @@ class CAshgrindDlg : public CBitmapDialog
 {
     Q_OBJECT
 public:
-    explicit CAshgrindDlg(QWidget* parent = nullptr);
+    // settings are the application's; the dialog reads and changes them.
+    explicit CAshgrindDlg(AshgrindSettings& settings, QWidget* parent = nullptr);
     ~CAshgrindDlg() override;
 
     // A path given at start-up (native bytes), added to the list when the
@@ -61,16 +63,25 @@ public:
     // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
     // Paths are native bytes.
     int AddPathToList(const QByteArray& path);
-    int AddFolderContents(const QByteArray& path);
     bool IsPathInList(const QByteArray& path) const;
-    static QByteArray GetParentDir(const QByteArray& path);
 
     // Shred engine.
-    int ClassifyPath(const QByteArray& path) const;
     int ShredPath(const ListedPath& target, ShredOutcome* outcome = nullptr);
 
     // Shred run.
     void EnableShredControls(bool enable);
+
+    // Kept under their names for a port; nothing here calls them (see
+    // CAshgrindDlgUnusedOnLinux.cpp for why).
+    enum PathClass : int
+    {
+        PATH_MISSING = 0,
+        PATH_FOLDER = 1,
+        PATH_FILE = 2,
+    };
+    static int ClassifyPath(QByteArray path);
+    int AddFolderContents(const QByteArray& path);
+    static QByteArray GetParentDir(const QByteArray& path);
 
     // Handlers.
     void OnAddFiles();
@@ -122,6 +133,7 @@ private:
     // to show about it, empty when there is none.
     QString ListUri(const QByteArray& uri);
 
+    AshgrindSettings& m_settings; // the application's
     // Controls and state of the dialog.
     CSkinListCtrl m_listFiles;
     CCylinderProgressCtrlST m_progress;

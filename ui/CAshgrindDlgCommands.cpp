@@ -171,7 +171,7 @@ void CAshgrindDlg::OnClearList()
 
 void CAshgrindDlg::OnWipeSettings()
 {
-    RunOptionsDialog(this);
+    RunOptionsDialog(this, m_settings);
 }
 
 void CAshgrindDlg::OnExit()

@@ -70,14 +70,10 @@ void CountFailure(const QString& reason, QList<QPair<QString, int>>* failures)
 
 } // namespace
 
-int CAshgrindDlg::ClassifyPath(const QByteArray& path) const
-{
-    return ::ClassifyPath(path);
-}
-
 int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
 {
     ShredHooks hooks;
+    hooks.passCount = m_settings.PassCount;
     hooks.pump = [this] {
         m_pump();
         if (m_pumpHook)

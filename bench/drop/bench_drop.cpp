@@ -27,7 +27,8 @@ constexpr int kLarge = 20000;
 // Wall time in milliseconds of dropping the first count urls onto a fresh dialog.
 double DropMs(const QList<QUrl>& urls, int count)
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QApplication::processEvents();
     const QList<QUrl> dropped = urls.mid(0, count);

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     }
     const ListedPath file = ResolveListedPath(QFile::encodeName(args.at(1)));
     bool ok = true;
-    PassCount = args.size() == 3 ? args.at(2).toUInt(&ok) : kDefaultPassCount;
+    const quint32 passes = args.size() == 3 ? args.at(2).toUInt(&ok) : kDefaultPassCount;
     if (!ok) {
         std::fprintf(stderr, "bench_engine: PASSES must be a number\n");
         return 2;
@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [&] {
         QElapsedTimer clock;
         ShredHooks hooks;
+        hooks.passCount = passes;
         hooks.pump = TimeSlicedPump();
         // The bar's last 0 comes right before the removal.
         hooks.setProgress = [&](int position) {

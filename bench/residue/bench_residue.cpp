@@ -8,7 +8,7 @@
 // Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
 
 #include "platform/gui/MessageBox.h"
-#include "shred/PassCount.h"
+#include "settings/AshgrindSettings.h"
 #include "ui/CAshgrindDlg.h"
 
 #include <QApplication>
@@ -20,8 +20,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    AshgrindSettings settings;
     if (args.size() >= 2 && args.at(0) == QLatin1String("--passes")) {
-        PassCount = args.at(1).toUInt();
+        settings.PassCount = args.at(1).toUInt();
         args = args.mid(2);
     }
     if (args.isEmpty()) {
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         return int(MessageBox::IDOK);
     });
 
-    CAshgrindDlg dlg;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QApplication::processEvents();
     for (const QString& path : args) {

@@ -8,7 +8,7 @@
 // Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
 
 #include "platform/gui/MessageBox.h"
-#include "shred/PassCount.h"
+#include "settings/AshgrindSettings.h"
 #include "ui/CAshgrindDlg.h"
 
 #include <QApplication>
@@ -26,7 +26,8 @@ int main(int argc, char** argv)
         return 2;
     }
     bool ok = true;
-    PassCount = args.size() == 3 ? args.at(2).toUInt(&ok) : kDefaultPassCount;
+    AshgrindSettings settings;
+    settings.PassCount = args.size() == 3 ? args.at(2).toUInt(&ok) : kDefaultPassCount;
     if (!ok) {
         std::fprintf(stderr, "bench_smallfiles: PASSES must be a number\n");
         return 2;
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
         return shown.buttons == MessageBox::YesNo ? int(MessageBox::IDYES) : int(MessageBox::IDOK);
     });
 
-    CAshgrindDlg dlg;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QApplication::processEvents();
     dlg.AddPathToList(QFile::encodeName(args.at(1)));

@@ -7,12 +7,10 @@
 #include "res/ResourceIds.h"
 #include "settings/ShellMenu.h"
 #include "settings/gui/OptionDlgTexts.h"
-#include "shred/PassCount.h"
 #include "skin/BuddyUpDown.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,12 +68,8 @@ std::optional<quint32> ScanUnsigned(const QString& text)
 
 } // namespace
 
-std::function<ShellMenuReport(bool on)> COptionDlg::SetShellMenuHook = [](bool on) {
-    return ApplyShellMenuEntries(QCoreApplication::applicationFilePath(), on);
-};
-
-COptionDlg::COptionDlg(QWidget* owner)
-    : CBitmapDialog(IDD_OPTIONS, owner), m_btnClose(this), m_btnSave(this), m_btnCancel(this)
+COptionDlg::COptionDlg(AshgrindSettings& settings, QWidget* owner)
+    : CBitmapDialog(owner), m_settings(settings), m_btnClose(this), m_btnSave(this), m_btnCancel(this)
 {
     m_commandButtons = {&m_btnSave, &m_btnCancel};
 
@@ -211,14 +205,14 @@ void COptionDlg::OnSave()
 {
     if (!DoDataExchange(true))
         return;
-    PassCount = m_nPassCount;
+    m_settings.PassCount = m_nPassCount;
     // Compared with the start-up count, not with the one in force before.
     if (m_nPassCount != kDefaultPassCount || m_bShellMenuClicked) {
         const bool on = m_bShellMenu != 0;
         ShellMenuReport report;
         report.on = on;
-        if (SetShellMenuHook)
-            report = SetShellMenuHook(on);
+        if (m_settings.setShellMenu)
+            report = m_settings.setShellMenu(on);
         // Success only when every entry is as asked; otherwise which file
         // manager's entry is not, and why.
         if (report.AllDone())
@@ -257,10 +251,10 @@ bool COptionDlg::eventFilter(QObject* watched, QEvent* event)
     return CBitmapDialog::eventFilter(watched, event);
 }
 
-void RunOptionsDialog(QWidget* owner)
+void RunOptionsDialog(QWidget* owner, AshgrindSettings& settings)
 {
-    COptionDlg dialog(owner);
-    dialog.SetPassCount(GetPassCount());
+    COptionDlg dialog(settings, owner);
+    dialog.SetPassCount(settings.PassCount);
     dialog.DoModal();
     // However the dialog closed, the keyboard goes back to its owner: left to
     // itself the window manager may give the focus to no window at all.

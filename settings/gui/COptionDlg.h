@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ShellMenuReport.h"
+#include "settings/AshgrindSettings.h"
 #include "skin/CBitmapDialog.h"
 #include "skin/CButtonST.h"
 
@@ -31,7 +31,8 @@ public:
         IDC_SHELL_MENU = 1019,
     };
 
-    explicit COptionDlg(QWidget* owner = nullptr);
+    // A save changes settings: the pass count, and the entries through their switch.
+    explicit COptionDlg(AshgrindSettings& settings, QWidget* owner = nullptr);
     ~COptionDlg() override;
 
     // Preloads the count shown in the edit; above 16 it changes nothing and returns false.
@@ -43,11 +44,6 @@ public:
 
     void OnSave();
     void OnShellMenuClick();
-
-    // How a save switches the context-menu entries on or off, and what became
-    // of each. Defaults to the entries for this executable; the application
-    // routes it through itself.
-    static std::function<ShellMenuReport(bool on)> SetShellMenuHook;
 
     unsigned PassCountShown() const { return m_nPassCount; }
 
@@ -61,6 +57,7 @@ private:
     bool ReadPassCount();
     void FailInEdit(const QString& message);
 
+    AshgrindSettings& m_settings;
     // Controls and state of the dialog.
     unsigned m_nPassCount = 7;
     CButtonST m_btnClose;
@@ -77,5 +74,5 @@ private:
 };
 
 // The main dialog's "擦写设置": the options dialog, owned by and modal over
-// owner, preloaded with the current pass count. Its result is not needed.
-void RunOptionsDialog(QWidget* owner);
+// owner, preloaded with the pass count of settings. Its result is not needed.
+void RunOptionsDialog(QWidget* owner, AshgrindSettings& settings);

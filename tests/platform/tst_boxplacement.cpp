@@ -4,8 +4,8 @@
 // whole in the title bar; and a box about a start path shown only once the
 // main window is up. Geometry is read from the X server after the box shows.
 #include "platform/gui/MessageBox.h"
+#include "settings/AshgrindSettings.h"
 #include "settings/gui/COptionDlg.h"
-#include "shred/PassCount.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 #include "ui/MainDialogTexts.h"
@@ -292,8 +292,9 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt_data()
                                    << int(MessageBox::YesNo) << zh;
     QTest::newRow("confirm stop") << kConfirmStop << kCaptionConfirm << int(MessageBox::Question)
                                   << int(MessageBox::YesNo) << zh;
-    QTest::newRow("unreachable files") << UnreachableFilesText({{FileOps::ReachKind::CopyOnWrite, "btrfs", "/srv/data", 2}}) << kCaptionConfirm << int(MessageBox::Question)
-                                       << int(MessageBox::YesNo) << zh;
+    QTest::newRow("unreachable files") << UnreachableFilesText(
+                                              {{FileOps::ReachKind::CopyOnWrite, "btrfs", "/srv/data", 2}})
+                                       << kCaptionConfirm << int(MessageBox::Question) << int(MessageBox::YesNo) << zh;
     QTest::newRow("summary") << kSummary.arg(12).arg(11) << kCaptionFinished << int(MessageBox::Information)
                              << int(MessageBox::Ok) << zh;
     QTest::newRow("too many files") << kTooManyFiles << kCaptionNotice << int(MessageBox::Warning)
@@ -314,7 +315,8 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt()
     QFETCH(int, buttons);
     QFETCH(int, language);
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBox::Icon(icon), MessageBox::Buttons(buttons),
@@ -331,7 +333,8 @@ void TestBoxPlacement::mainDialogBoxesCentredOverIt()
 // The same box again and again, each time where it belongs.
 void TestBoxPlacement::everyRepeatCentred()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     int centred = 0;
@@ -352,7 +355,8 @@ void TestBoxPlacement::everyRepeatCentred()
 // Moved to a corner of the screen, the dialog still has its boxes over it.
 void TestBoxPlacement::boxFollowsItsOwner()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     for (const QPoint& at : {QPoint(30, 40), QPoint(700, 400)}) {
@@ -372,7 +376,8 @@ void TestBoxPlacement::boxFollowsItsOwner()
 // as near the owner's middle as it can.
 void TestBoxPlacement::boxStaysOnTheScreen()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QPoint at(-450, 40);
@@ -403,11 +408,10 @@ void TestBoxPlacement::optionsDialogBoxesCentredOverIt()
     QFETCH(QString, typed);
     QFETCH(QString, caption);
 
-    const auto savedHook = COptionDlg::SetShellMenuHook;
-    COptionDlg::SetShellMenuHook = [](bool on) { return ShellMenuReport{on, {}}; };
-    const unsigned savedCount = PassCount;
+    AshgrindSettings settings;
+    settings.setShellMenu = [](bool on) { return ShellMenuReport{on, {}}; };
 
-    CAshgrindDlg main;
+    CAshgrindDlg main(settings);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     BoxSeen seen;
@@ -424,9 +428,7 @@ void TestBoxPlacement::optionsDialogBoxesCentredOverIt()
         if (options->isVisible())
             options->reject();
     });
-    RunOptionsDialog(&main);
-    COptionDlg::SetShellMenuHook = savedHook;
-    PassCount = savedCount;
+    RunOptionsDialog(&main, settings);
 
     QVERIFY2(seen.shown, qPrintable(seen.problem));
     QCOMPARE(seen.caption, caption);
@@ -458,7 +460,8 @@ void TestBoxPlacement::captionShownWhole()
     QFETCH(QString, caption);
     QFETCH(int, language);
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const auto lang = MessageBox::ButtonLanguage(language);
@@ -470,8 +473,8 @@ void TestBoxPlacement::captionShownWhole()
 
     const BoxSeen seen = ShowAndRead(&dlg, text, caption, MessageBox::Information, MessageBox::Ok, lang);
     QVERIFY2(seen.shown, qPrintable(seen.problem));
-    qInfo("%s: box %d px wide with its frame, caption %d px in the title bar", qPrintable(caption),
-          seen.outer.width(), whole.width());
+    qInfo("%s: box %d px wide with its frame, caption %d px in the title bar", qPrintable(caption), seen.outer.width(),
+          whole.width());
     QVERIFY2(Contains(seen.titleBar, whole), qPrintable(QStringLiteral("caption cut in a box %1 px wide (%2 px of "
                                                                        "caption)")
                                                             .arg(seen.outer.width())
@@ -483,7 +486,8 @@ void TestBoxPlacement::captionShownWhole()
 void TestBoxPlacement::startPathBoxOnceTheMainWindowIsUp()
 {
     // The (throwaway) home folder is never listed.
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.SetStartPath(qgetenv("HOME"));
     BoxSeen seen;
     WhenUp<QMessageBox>(&dlg, [&](QMessageBox* box) { seen = ReadBox(box, &dlg); });

@@ -1,8 +1,8 @@
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/MessageBox.h"
+#include "settings/AshgrindSettings.h"
 #include "settings/ShellMenu.h"
 #include "settings/gui/COptionDlg.h"
-#include "shred/PassCount.h"
 #include "skin/SkinFonts.h"
 
 #include "common/AsOtherUser.h"
@@ -79,6 +79,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
+    AshgrindSettings m_settings;
     std::function<ShellMenuReport(bool)> m_defaultHook;
     QList<bool> m_hookCalls;
 };
@@ -86,7 +87,7 @@ private:
 void TestOptionDlg::initTestCase()
 {
     SkinFonts::InsertSubstitutions();
-    m_defaultHook = COptionDlg::SetShellMenuHook;
+    m_defaultHook = AshgrindSettings().setShellMenu;
     QVERIFY(m_defaultHook);
     // Every box is answered at once; LastShown tells what it said.
     MessageBox::SetAnswerer([](const MessageBox::Shown&) { return int(MessageBox::IDOK); });
@@ -99,9 +100,9 @@ void TestOptionDlg::init()
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/config")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home->path() + QStringLiteral("/system")));
-    PassCount = kDefaultPassCount;
+    m_settings = AshgrindSettings();
     m_hookCalls.clear();
-    COptionDlg::SetShellMenuHook = [this](bool on) {
+    m_settings.setShellMenu = [this](bool on) {
         m_hookCalls.append(on);
         ShellMenuReport done;
         done.on = on;
@@ -111,13 +112,13 @@ void TestOptionDlg::init()
 
 void TestOptionDlg::cleanup()
 {
-    COptionDlg::SetShellMenuHook = m_defaultHook;
+    m_settings.setShellMenu = m_defaultHook;
     m_home.reset();
 }
 
 std::unique_ptr<COptionDlg> TestOptionDlg::Open(unsigned count)
 {
-    auto dlg = std::make_unique<COptionDlg>();
+    auto dlg = std::make_unique<COptionDlg>(m_settings);
     dlg->SetPassCount(count);
     dlg->show();
     dlg->activateWindow();
@@ -133,7 +134,7 @@ void TestOptionDlg::save_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("boxClicks");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<uint>("passCount");  // PassCount afterwards
+    QTest::addColumn<uint>("passCount");  // the settings' PassCount afterwards
     QTest::addColumn<QString>("message"); // empty: no box
     QTest::addColumn<int>("hook");        // the state handed to SetShellMenu, or kNoCall
 
@@ -177,8 +178,8 @@ void TestOptionDlg::save()
     if (registered)
         QCOMPARE(SetShellMenuEntries(QCoreApplication::applicationFilePath(), true), 1);
     // As the settings command opens it: with the count in force.
-    PassCount = preload;
-    auto dlg = Open(GetPassCount());
+    m_settings.PassCount = preload;
+    auto dlg = Open(m_settings.PassCount);
     QVERIFY(dlg);
     QLineEdit* edit = Edit(*dlg);
     QCheckBox* box = Box(*dlg);
@@ -193,7 +194,7 @@ void TestOptionDlg::save()
     const int boxesBefore = MessageBox::LastShown().count;
     QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
 
-    QCOMPARE(PassCount, quint32(passCount));
+    QCOMPARE(m_settings.PassCount, quint32(passCount));
     QCOMPARE(m_hookCalls, hook == kNoCall ? QList<bool>() : QList<bool>{hook == 1});
     if (message.isEmpty()) {
         QCOMPARE(MessageBox::LastShown().count, boxesBefore);
@@ -242,7 +243,7 @@ void TestOptionDlg::cancelStoresNothing()
 
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Rejected));
-    QCOMPARE(PassCount, kDefaultPassCount);
+    QCOMPARE(m_settings.PassCount, kDefaultPassCount);
     QVERIFY(m_hookCalls.isEmpty());
     QCOMPARE(MessageBox::LastShown().count, boxesBefore);
 }
@@ -259,14 +260,14 @@ void TestOptionDlg::enterSavesAsSaveDoes()
     QVERIFY(dlg->isVisible());
     QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
     QCOMPARE(MessageBox::LastShown().text, kOutOfRange);
-    QCOMPARE(PassCount, kDefaultPassCount);
+    QCOMPARE(m_settings.PassCount, kDefaultPassCount);
 
     edit->setText(QStringLiteral("5"));
     boxesBefore = MessageBox::LastShown().count;
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
-    QCOMPARE(PassCount, 5u);
+    QCOMPARE(m_settings.PassCount, 5u);
     QCOMPARE(m_hookCalls, QList<bool>{false});
     QCOMPARE(MessageBox::LastShown().count, boxesBefore + 1);
     QCOMPARE(MessageBox::LastShown().text, kSaved);
@@ -312,7 +313,7 @@ void TestOptionDlg::pastedTextReachesTheEdit()
     QCOMPARE(edit->text(), QStringLiteral("5abc"));
 
     QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
-    QCOMPARE(PassCount, 5u);
+    QCOMPARE(m_settings.PassCount, 5u);
 }
 
 void TestOptionDlg::upDownStepsTheNumberInTheEdit()
@@ -350,7 +351,7 @@ void TestOptionDlg::upDownStepsTheNumberInTheEdit()
 
 void TestOptionDlg::setPassCountRefusesAbove16()
 {
-    COptionDlg dlg;
+    COptionDlg dlg(m_settings);
     QCOMPARE(dlg.PassCountShown(), 7u);
     QVERIFY(dlg.SetPassCount(0));
     QCOMPARE(dlg.PassCountShown(), 0u);
@@ -366,7 +367,7 @@ void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
     owner.resize(400, 300);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    PassCount = 5;
+    m_settings.PassCount = 5;
 
     QString problem = QStringLiteral("the dialog never ran");
     QTimer::singleShot(0, this, [&] {
@@ -397,10 +398,10 @@ void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
         Edit(*dlg)->setText(QStringLiteral("9"));
         Button(*dlg, COptionDlg::IDC_SAVE)->click();
     });
-    RunOptionsDialog(&owner);
+    RunOptionsDialog(&owner, m_settings);
 
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(PassCount, 9u);
+    QCOMPARE(m_settings.PassCount, 9u);
     QCOMPARE(m_hookCalls, QList<bool>{false});
     QCOMPARE(MessageBox::LastShown().text, kSaved);
     QVERIFY(!QApplication::activeModalWidget());
@@ -409,7 +410,7 @@ void TestOptionDlg::runOptionsDialogIsModalOverItsOwner()
 void TestOptionDlg::savingSwitchesTheRealEntries()
 {
     // The default hook writes this executable's entries.
-    COptionDlg::SetShellMenuHook = m_defaultHook;
+    m_settings.setShellMenu = m_defaultHook;
     QVERIFY(!IsShellMenuRegistered());
 
     auto dlg = Open();
@@ -436,7 +437,7 @@ void TestOptionDlg::entriesOfAMovedProgramShowUnticked()
 {
     // Entries left by the program at its former place start nothing now: the
     // box shows unticked, so that ticking it and saving writes them anew.
-    COptionDlg::SetShellMenuHook = m_defaultHook;
+    m_settings.setShellMenu = m_defaultHook;
     QCOMPARE(SetShellMenuEntries(QStringLiteral("/opt/old place/ashgrind"), true), 1);
     auto dlg = Open();
     QVERIFY(dlg);
@@ -541,7 +542,7 @@ void TestOptionDlg::saveReportsEachEntryThatFailed()
     if (otherUser && ::geteuid() != 0)
         QSKIP("needs root to act as another user");
 
-    COptionDlg::SetShellMenuHook = m_defaultHook;
+    m_settings.setShellMenu = m_defaultHook;
     const QString data = m_home->path() + QStringLiteral("/data");
     const QString config = m_home->path() + QStringLiteral("/config");
     const auto place = [&](QString path) {
@@ -608,7 +609,7 @@ void TestOptionDlg::saveReportsEachEntryThatFailed()
         Edit(*dlg)->setText(QStringLiteral("9"));
         QTest::mouseClick(Button(*dlg, COptionDlg::IDC_SAVE), Qt::LeftButton);
         const MessageBox::Shown& shown = MessageBox::LastShown();
-        if (dlg->isVisible() || PassCount != 9u)
+        if (dlg->isVisible() || m_settings.PassCount != 9u)
             return 3;
         if (shown.text != expected) {
             qWarning("shown: %s", qPrintable(shown.text));
@@ -640,7 +641,7 @@ void TestOptionDlg::layoutFollowsTheTemplate()
     QFETCH(QRect, rect);
     QFETCH(QString, caption);
 
-    COptionDlg dlg;
+    COptionDlg dlg(m_settings);
     QCOMPARE(dlg.size(), QSize(296 + 2, 192 + 2));
     const QRect expected = rect.translated(1, 1);
     if (id == -1) {

@@ -1,6 +1,7 @@
 // How a path given by the user becomes a row: canonical folders, the last name
 // kept, and the places that are never listed.
 #include "platform/FileOps.h"
+#include "shred/GuardedPlaces.h"
 #include "shred/ShredList.h"
 
 #include "common/TestFiles.h"
@@ -45,6 +46,10 @@ private slots:
     void guardedPlacesAreNeverListed_data();
     void guardedPlacesAreNeverListed();
     void guardedPlaceInsideAWalkIsSkipped();
+    void homeNamedThroughALinkIsGuardedAsItIs_data();
+    void homeNamedThroughALinkIsGuardedAsItIs();
+    void everySystemFolderIsGuarded_data();
+    void everySystemFolderIsGuarded();
 
 private:
     QTemporaryDir* m_tmp = nullptr;
@@ -165,7 +170,7 @@ void TestListedPath::guardedPlacesAreNeverListed()
         // The box names the place as it really is.
         QVERIFY(!refused.first().contains("/.."));
         // The add-folder command asks the same question.
-        QCOMPARE(list.AddFolderContents(given), int(ShredList::kRefused));
+        QCOMPARE(list.AddFolderContents(ResolveListedPath(given)), int(ShredList::kRefused));
         QCOMPARE(list.Count(), 0);
     }
 }
@@ -186,6 +191,58 @@ void TestListedPath::guardedPlaceInsideAWalkIsSkipped()
     QCOMPARE(list.AddPathToList(box), 1);
     QCOMPARE(Rows(list), QStringList({"other|1|" + QFile::decodeName(box) + "/",
                                       "box|" + kFolder + "|" + QFile::decodeName(m_root) + "/"}));
+}
+
+void TestListedPath::homeNamedThroughALinkIsGuardedAsItIs_data()
+{
+    // $HOME is <root>/links/home, a link to <root>/home/user.
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("home as it really is") << QByteArray("<root>/home/user") << false;
+    QTest::newRow("the real folder holding home") << QByteArray("<root>/home") << false;
+    QTest::newRow("home as named") << QByteArray("<root>/links/home") << false;
+    QTest::newRow("the folder holding the name") << QByteArray("<root>/links") << false;
+    QTest::newRow("a folder in home") << QByteArray("<root>/home/user/sub") << true;
+}
+
+void TestListedPath::homeNamedThroughALinkIsGuardedAsItIs()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(bool, listed);
+    QVERIFY(MakeFile(m_root + "/home/user/sub/file"));
+    QVERIFY(MakeDir(m_root + "/links"));
+    QCOMPARE(::symlink((m_root + "/home/user").constData(), (m_root + "/links/home").constData()), 0);
+    qputenv("HOME", m_root + "/links/home");
+    given.replace("<root>", m_root);
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(given), listed ? 1 : 0);
+    QCOMPARE(list.Count() > 0, listed);
+}
+
+void TestListedPath::everySystemFolderIsGuarded_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    for (const char* folder : {"/", "/bin", "/boot", "/dev", "/etc", "/home", "/lost+found", "/media", "/mnt", "/opt",
+                               "/proc", "/root", "/run", "/sbin", "/srv", "/sys", "/usr", "/var"})
+        QTest::newRow(folder) << QByteArray(folder);
+    for (const QByteArray& library : GuardedPlaces::SystemFolders())
+        if (library.startsWith("/lib"))
+            QTest::newRow(library.constData()) << library;
+}
+
+void TestListedPath::everySystemFolderIsGuarded()
+{
+    // Only looked up, never walked: a guarded place is refused by identity
+    // before anything in it is read.
+    QFETCH(QByteArray, folder);
+    const GuardedPlaces guarded(FileOps::HomeFolder());
+    if (folder != "/")
+        QVERIFY(GuardedPlaces::SystemFolders().contains(folder));
+    FileOps::EntryStatus status;
+    if (!FileOps::StatusOfPath(folder, false, &status))
+        QSKIP("not on this machine");
+    QVERIFY(guarded.Contains(status.identity));
 }
 
 QTEST_GUILESS_MAIN(TestListedPath)

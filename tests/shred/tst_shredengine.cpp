@@ -90,6 +90,9 @@ QString HardLink(const QString& path)
 // "hide", "progress:<n>".
 struct Recorder
 {
+    explicit Recorder(quint32 passes = kDefaultPassCount) : passCount(passes) {}
+
+    quint32 passCount;
     QStringList events;
     QList<int> progress;
     int pumpCalls = 0;
@@ -101,6 +104,7 @@ struct Recorder
     ShredHooks Hooks()
     {
         ShredHooks hooks;
+        hooks.passCount = passCount;
         hooks.pump = [this] {
             ++pumpCalls;
             if (pump)
@@ -143,11 +147,7 @@ class TestShredEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PassCount = kDefaultPassCount; }
-    void cleanup() { PassCount = kDefaultPassCount; }
 
-    void classifyPath_data();
-    void classifyPath();
     void overwritesInPlaceThenDeletes_data();
     void overwritesInPlaceThenDeletes();
     void progressPositions_data();
@@ -179,51 +179,6 @@ private slots:
     void trailingSeparatorNamesTheEntry();
     void timeSlicedPump();
 };
-
-void TestShredEngine::classifyPath_data()
-{
-    // <dir> stands for a folder holding: file "f", folder "d", file "g " (name
-    // ending in a blank), links "lf" -> f, "ld" -> d, "dangling", and FIFO "p".
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("file") << "<dir>/f" << int(PATH_FILE);
-    QTest::newRow("folder") << "<dir>/d" << int(PATH_FOLDER);
-    QTest::newRow("missing") << "<dir>/none" << int(PATH_MISSING);
-    QTest::newRow("blanks around a file") << "  <dir>/f " << int(PATH_FILE);
-    QTest::newRow("tab and newline around a folder") << "\t\n<dir>/d\r\v\f " << int(PATH_FOLDER);
-    QTest::newRow("blanks around a missing path") << " <dir>/none  " << int(PATH_MISSING);
-    QTest::newRow("a trailing blank of the name is trimmed too") << "<dir>/g " << int(PATH_MISSING);
-    QTest::newRow("link to a file") << "<dir>/lf" << int(PATH_FILE);
-    QTest::newRow("link to a folder is not a folder") << "<dir>/ld" << int(PATH_FILE);
-    QTest::newRow("dangling link") << "<dir>/dangling" << int(PATH_FILE);
-    QTest::newRow("fifo") << "<dir>/p" << int(PATH_FILE);
-    QTest::newRow("file with a trailing separator") << "<dir>/f/" << int(PATH_MISSING);
-    QTest::newRow("folder with a trailing separator") << "<dir>/d/" << int(PATH_MISSING);
-    QTest::newRow("link to a folder with a trailing separator") << "<dir>/ld/" << int(PATH_MISSING);
-    QTest::newRow("empty") << "" << int(PATH_MISSING);
-    QTest::newRow("blanks only") << " \t " << int(PATH_MISSING);
-}
-
-void TestShredEngine::classifyPath()
-{
-    QFETCH(QString, path);
-    QFETCH(int, expected);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray d = QFile::encodeName(dir.path());
-    QVERIFY(CreateFile(dir.filePath("f"), "x"));
-    QVERIFY(CreateFile(dir.filePath("g "), "x"));
-    QVERIFY(QDir(dir.path()).mkdir("d"));
-    QCOMPARE(symlink(d + "/f", d + "/lf"), 0);
-    QCOMPARE(symlink(d + "/d", d + "/ld"), 0);
-    QCOMPARE(symlink(d + "/none", d + "/dangling"), 0);
-    QCOMPARE(mkfifo(d + "/p", 0644), 0);
-
-    const QByteArray given = QFile::encodeName(QString(path).replace(QStringLiteral("<dir>"), dir.path()));
-    const QByteArray copy = given;
-    QCOMPARE(ClassifyPath(given), expected);
-    QCOMPARE(given, copy);
-}
 
 void TestShredEngine::overwritesInPlaceThenDeletes_data()
 {
@@ -299,9 +254,8 @@ void TestShredEngine::progressPositions()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(size)));
-    PassCount = passes;
 
-    Recorder rec;
+    Recorder rec(passes);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QStringList events{QStringLiteral("show:正在粉碎: f")};
@@ -330,7 +284,7 @@ void TestShredEngine::overwritesBeyondFourGiB()
         QVERIFY(WriteAt(file, mark, "\xA5"));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 1;
+    const quint32 passes = 1;
 
     // Read through the second name just before the file is cut to length 0:
     // the marks, whole blocks around the 4 GiB mark, and the tail with the
@@ -349,7 +303,7 @@ void TestShredEngine::overwritesBeyondFourGiB()
         aroundFourGiB = ReadThroughEngine(link, kFourGiB - 2 * kBlock, 4 * kBlock);
         tail = ReadThroughEngine(link, size - 2 * kBlock, 2 * kBlock);
     };
-    Recorder rec;
+    Recorder rec(passes);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
 
     QVERIFY(!Exists(file));
@@ -405,9 +359,9 @@ void TestShredEngine::passCountZeroDeletesWithoutWriting()
     QVERIFY(CreateFile(file, pattern));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 0;
+    const quint32 passes = 0;
 
-    Recorder rec;
+    Recorder rec(passes);
     StepRecorder steps;
     steps.ReadBeforeTruncate(link);
     QCOMPARE(Shred(file, rec.Hooks()), 1);
@@ -489,8 +443,7 @@ void TestShredEngine::fileHeldOpenElsewhereIsRefused()
     // Once the other process lets go, the same file is shredded.
     holder.kill();
     QVERIFY(holder.waitForFinished());
-    PassCount = 1;
-    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(file, Recorder(1).Hooks()), 1);
     QVERIFY(!Exists(file));
 }
 
@@ -524,9 +477,13 @@ void TestShredEngine::folders()
     QCOMPARE(chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
 
     Recorder rec;
+    StepRecorder steps;
     QCOMPARE(Shred(folder, rec.Hooks()), expected);
 
-    // What stays, stays under its own name and mode.
+    // What stays, stays under its own name and mode, never renamed on the
+    // way: a folder that still holds anything is refused before any change.
+    if (expected == 0)
+        QCOMPARE(steps.steps, QStringList());
     QCOMPARE(EntriesOf(dir.path()), expected == 0 ? QStringList{"folder"} : QStringList());
     if (expected == 0)
         QCOMPARE(ModeOf(folder), mode_t(mode));
@@ -562,7 +519,6 @@ void TestShredEngine::pathWithBlanksIsUsedAsGiven()
     else
         QVERIFY(CreateFile(path, pattern));
     const QString given = prefix + path + suffix;
-    QCOMPARE(ClassifyPath(QFile::encodeName(given)), folder ? int(PATH_FOLDER) : int(PATH_FILE));
 
     Recorder rec;
     QCOMPARE(Shred(given, rec.Hooks()), 0);
@@ -612,10 +568,10 @@ void TestShredEngine::stopBeforeBlock()
     QVERIFY(CreateFile(file, pattern));
     const QString link = HardLink(file);
     QVERIFY(!link.isEmpty());
-    PassCount = 3;
+    const quint32 passes = 3;
 
     // The stop comes from a handler the pump runs, as the exit command would.
-    Recorder rec;
+    Recorder rec(passes);
     rec.pump = TimeSlicedPump(0);
     QObject context;
     const auto requestStop = [&] {
@@ -660,8 +616,8 @@ void TestShredEngine::stopBeforePass()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(kBlock - 1)));
-    PassCount = 3;
-    Recorder rec;
+    const quint32 passes = 3;
+    Recorder rec(passes);
     rec.onProgress = [&](int position) {
         if (position == 100)
             rec.stop = true;
@@ -753,10 +709,10 @@ void TestShredEngine::eachPassIsFlushedBeforeTheNext()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("f");
     QVERIFY(CreateFile(file, Pattern(size)));
-    PassCount = 3;
+    const quint32 passes = 3;
 
     StepRecorder steps;
-    QCOMPARE(Shred(file, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(file, Recorder(passes).Hooks()), 1);
 
     // Every pass reaches the device before the next one starts, and the last
     // one before the file is cut and removed.
@@ -798,10 +754,10 @@ void TestShredEngine::removalScrubsTheName()
         QCOMPARE(symlink("elsewhere", QFile::encodeName(entry).constData()), 0);
     QVERIFY(CreateFile(dir.filePath("0000000000"), "keep"));
     QVERIFY(CreateFile(dir.filePath("0"), "keep"));
-    PassCount = 1;
+    const quint32 passes = 1;
 
     StepRecorder steps;
-    QCOMPARE(Shred(entry, Recorder().Hooks()), 1);
+    QCOMPARE(Shred(entry, Recorder(passes).Hooks()), 1);
 
     QCOMPARE(kind == "file" ? steps.From(QStringLiteral("truncate")) : steps.steps, expected);
     QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "0000000000"}));
@@ -846,7 +802,7 @@ void TestShredEngine::removalFallbacks()
         QVERIFY(CreateFile(entry, Pattern(kBlock + 1)));
     else
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("secret.txt")));
-    PassCount = 1;
+    const quint32 passes = 1;
     StepRecorder steps;
     if (ownNameTaken) {
         steps.before = [&](FileOps::Step step, const QByteArray&) {
@@ -855,7 +811,7 @@ void TestShredEngine::removalFallbacks()
         };
     }
 
-    const int result = RunWithSyscallRefused(refused, error, [&] { return Shred(entry, Recorder().Hooks()); });
+    const int result = RunWithSyscallRefused(refused, error, [&] { return Shred(entry, Recorder(passes).Hooks()); });
 
     QCOMPARE(result, expected);
     QCOMPARE(EntriesOf(dir.path()), left);
@@ -874,7 +830,7 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("secret.txt"));
     QVERIFY(CreateFile(file, Pattern(kBlock)));
-    PassCount = 1;
+    const quint32 passes = 1;
     StepRecorder steps;
     steps.before = [&](FileOps::Step step, const QByteArray& name) {
         if (step == FileOps::Step::Remove && name == "0") {
@@ -883,7 +839,7 @@ void TestShredEngine::nameTakenOverBeforeRemovalIsLeftAlone()
         }
     };
 
-    QCOMPARE(Shred(file, Recorder().Hooks()), 0);
+    QCOMPARE(Shred(file, Recorder(passes).Hooks()), 0);
 
     QCOMPARE(EntriesOf(dir.path()), QStringList({"0", "moved"}));
     QCOMPARE(ReadAll(dir.filePath("0")), QByteArray("theirs"));
@@ -907,13 +863,14 @@ void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
     ShredList list;
     QCOMPARE(list.AddPathToList(QFile::encodeName(top)), 1);
     QCOMPARE(list.Count(), 5);
-    PassCount = 1;
+    const quint32 passes = 1;
 
     StepRecorder steps;
     int switches = 0;
     {
         FolderFlushes flushes;
         ShredHooks hooks;
+        hooks.passCount = passes;
         hooks.folderFlushes = &flushes;
         for (int row = 0; row < list.Count(); ++row) {
             switches += row == 0 || list.Listed(row).folder != list.Listed(row - 1).folder;

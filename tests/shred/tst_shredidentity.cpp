@@ -2,10 +2,11 @@
 // listing and the run (or during it), other users' open files, FIFOs, kernel
 // file systems, names that are not UTF-8, long paths.
 #include "common/AsOtherUser.h"
+#include "common/OnePass.h"
+#include "common/RefusedSyscall.h"
 #include "common/StepRecorder.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -24,6 +25,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -70,7 +72,7 @@ QByteArray ReadAll(const QByteArray& path)
 }
 
 // Hands every row to the engine in list order, as a run does.
-QList<int> ShredAll(const ShredList& list, const ShredHooks& hooks = {})
+QList<int> ShredAll(const ShredList& list, const ShredHooks& hooks = OnePass())
 {
     QList<int> results;
     for (int row = 0; row < list.Count(); ++row)
@@ -129,9 +131,13 @@ class TestShredIdentity : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
+    void foldersAreOpenedWithoutFollowingLinks_data();
+    void foldersAreOpenedWithoutFollowingLinks();
+    void openat2RefusedFallsBackToComponents();
     void swapBetweenListingAndRun_data();
     void swapBetweenListingAndRun();
     void swapDuringRun();
@@ -158,9 +164,19 @@ private:
     QByteArray m_box;
 };
 
+// Every test runs twice: folders opened by openat2, and one component at a
+// time as on kernels without it.
+void TestShredIdentity::initTestCase_data()
+{
+    QTest::addColumn<bool>("byComponents");
+    QTest::newRow("openat2") << false;
+    QTest::newRow("one component at a time") << true;
+}
+
 void TestShredIdentity::init()
 {
-    PassCount = 1;
+    QFETCH_GLOBAL(bool, byComponents);
+    FileOps::ForceFolderOpenByComponents(byComponents);
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -171,7 +187,7 @@ void TestShredIdentity::init()
 
 void TestShredIdentity::cleanup()
 {
-    PassCount = kDefaultPassCount;
+    FileOps::ForceFolderOpenByComponents(false);
     // rm walks by descriptors: it removes trees deeper than a path can name.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_tmp->path()});
     delete m_tmp;
@@ -189,6 +205,64 @@ void TestShredIdentity::MakeTrees()
     QVERIFY(MakeDir(m_box + "/sub"));
     QVERIFY(MakeFile(m_box + "/sub/secret.txt", Pattern(3 * kBlock + 5, 'a')));
     QVERIFY(MakeFile(m_box + "/keep.txt", Pattern(2 * kBlock, 'k')));
+}
+
+void TestShredIdentity::foldersAreOpenedWithoutFollowingLinks_data()
+{
+    // A path relative to root, and whether it opens as a folder.
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a real folder") << QByteArray("/outside/dir") << true;
+    QTest::newRow("a link to a folder, last") << QByteArray("/links/to-dir") << false;
+    QTest::newRow("a link to a folder, on the way") << QByteArray("/links/to-outside/dir") << false;
+    QTest::newRow("a relative link on the way") << QByteArray("/links/relative/dir") << false;
+    QTest::newRow("a regular file") << QByteArray("/outside/file.txt") << false;
+    QTest::newRow("nothing of that name") << QByteArray("/outside/none") << false;
+}
+
+void TestShredIdentity::foldersAreOpenedWithoutFollowingLinks()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, opens);
+    MakeTrees();
+    QVERIFY(MakeDir(m_root + "/links"));
+    QCOMPARE(::symlink(m_outside + "/dir", m_root + "/links/to-dir"), 0);
+    QCOMPARE(::symlink(m_outside, m_root + "/links/to-outside"), 0);
+    QCOMPARE(::symlink("../outside", m_root + "/links/relative"), 0);
+
+    for (const FileOps::FolderUse use : {FileOps::FolderUse::Reference, FileOps::FolderUse::List}) {
+        const Fd folder = FileOps::OpenFolder(m_root + path, use);
+        QCOMPARE(folder.IsValid(), opens);
+        if (!opens)
+            continue;
+        FileOps::EntryStatus opened;
+        FileOps::EntryStatus named;
+        QVERIFY(FileOps::Status(folder, &opened));
+        QVERIFY(FileOps::StatusOfPath(m_root + path, false, &named));
+        QCOMPARE(opened.identity.inode, named.identity.inode);
+        QCOMPARE(opened.identity.device, named.identity.device);
+    }
+}
+
+void TestShredIdentity::openat2RefusedFallsBackToComponents()
+{
+    // Where the kernel refuses openat2 (too old, or a filter), folders still
+    // open, and still never through a link.
+    QFETCH_GLOBAL(bool, byComponents);
+    if (byComponents)
+        QSKIP("the fall-back is what the kernel's refusal reaches");
+    MakeTrees();
+    QCOMPARE(::symlink(m_outside + "/dir", m_root + "/dir-link"), 0);
+    for (const int error : {ENOSYS, EPERM}) {
+        const int code = RunWithSyscallRefused(SYS_openat2, error, [&] {
+            if (!FileOps::OpenFolder(m_outside + "/dir", FileOps::FolderUse::List))
+                return 1;
+            if (FileOps::OpenFolder(m_root + "/dir-link", FileOps::FolderUse::Reference))
+                return 2;
+            return 0;
+        });
+        QCOMPARE(code, 0);
+    }
 }
 
 void TestShredIdentity::swapBetweenListingAndRun_data()
@@ -278,7 +352,7 @@ void TestShredIdentity::swapDuringRun()
     // The window's event loop turns between blocks; a handler run there (or
     // another program at that moment) swaps a folder for a link.
     bool swapped = false;
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     hooks.pump = [&] {
         if (swapped)
             return;
@@ -371,7 +445,7 @@ void TestShredIdentity::otherUsersFileIsLeftAlone()
             return 20;
         const bool fileRow = list.Text(0, ShredList::SizeColumn) == QStringLiteral("41");
         ShredOutcome outcome;
-        const int result = ShredPath(list.Listed(0), {}, &outcome);
+        const int result = ShredPath(list.Listed(0), OnePass(), &outcome);
         return result * 10 + (fileRow ? 1 : 0) + (outcome.kind == ShredOutcome::Kind::InUse ? 2 : 0);
     });
     QCOMPARE(code, 3);
@@ -454,7 +528,7 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("0")); // its size as statx says, never opened
     ShredOutcome outcome;
-    QCOMPARE(ShredPath(list.Listed(0), {}, &outcome), 0);
+    QCOMPARE(ShredPath(list.Listed(0), OnePass(), &outcome), 0);
     QCOMPARE(outcome.kind, ShredOutcome::Kind::KernelFileSystem);
     QCOMPARE(ReadAll(comm), name);
 
@@ -475,7 +549,7 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     });
     ShredList queueList;
     QCOMPARE(queueList.AddPathToList(queue), 1);
-    QCOMPARE(ShredPath(queueList.Listed(0), {}), 0);
+    QCOMPARE(ShredPath(queueList.Listed(0), OnePass()), 0);
     QVERIFY(Exists(queue));
 }
 

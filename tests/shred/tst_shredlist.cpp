@@ -88,8 +88,6 @@ private slots:
     void fifoInWalk();
     void relativePathIsAnchoredAtCurrentFolder();
     void busyHookNests();
-    void getParentDir_data();
-    void getParentDir();
     void rowDefaults();
     void checkAndImageChanges();
     void headers();
@@ -190,7 +188,7 @@ void TestShredList::folderWithExtension()
     QVERIFY(!WriteFile(d + "/old.data/x", Pattern(3)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(N(d)), 1);
+    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(d))), 1);
     QCOMPARE(Rows(list), QStringList({"x|1|" + d + "/old.data/", "old.data|" + kFolder + "|" + d + "/"}));
 }
 
@@ -227,7 +225,7 @@ void TestShredList::duplicates()
     QVERIFY(!list.IsPathInList(N(d + "/later.txt")));
 
     // A listed folder met inside a walk is walked again but keeps one row.
-    QCOMPARE(list.AddFolderContents(N(m_root)), 1);
+    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(m_root))), 1);
     QCOMPARE(list.Count(), 4);
     QVERIFY(list.IsPathInList(N(d + "/later.txt")));
     int folderRows = 0;
@@ -261,7 +259,7 @@ void TestShredList::rowLimit()
     QVERIFY(!WriteFile(more + "/m2", Pattern(0)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(N(big)), int(ShredList::kWalkStopped));
+    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(big))), int(ShredList::kWalkStopped));
     QCOMPARE(list.Count(), ShredList::kRowLimit);
     for (int row = 0; row < list.Count(); ++row) {
         QCOMPARE(list.Text(row, ShredList::DirColumn), big + "/");
@@ -273,7 +271,7 @@ void TestShredList::rowLimit()
     QVERIFY(!list.IsPathInList(N(big)));
 
     // Further walks stop at their first file.
-    QCOMPARE(list.AddFolderContents(N(more)), int(ShredList::kWalkStopped));
+    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(more))), int(ShredList::kWalkStopped));
     QCOMPARE(list.AddPathToList(N(more)), 0);
     QCOMPARE(list.Count(), ShredList::kRowLimit);
 
@@ -391,28 +389,8 @@ void TestShredList::busyHookNests()
     QCOMPARE(calls, QList<bool>({true, true, true, false, false, false}));
 
     calls.clear();
-    QCOMPARE(list.AddFolderContents(N(m_root + "/no-such-folder")), 1);
+    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(m_root + "/no-such-folder"))), 1);
     QCOMPARE(calls, QList<bool>({true, false}));
-}
-
-void TestShredList::getParentDir_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QByteArray>("parent");
-    QTest::newRow("file") << QByteArray("/home/u/a.txt") << QByteArray("/home/u/");
-    QTest::newRow("root entry") << QByteArray("/a") << QByteArray("/");
-    QTest::newRow("root") << QByteArray("/") << QByteArray("/");
-    QTest::newRow("trailing slash") << QByteArray("/home/u/") << QByteArray("/home/u/");
-    QTest::newRow("relative") << QByteArray("d/s/b.txt") << QByteArray("d/s/");
-    QTest::newRow("no slash") << QByteArray("a.txt") << QByteArray();
-    QTest::newRow("empty") << QByteArray() << QByteArray();
-}
-
-void TestShredList::getParentDir()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QByteArray, parent);
-    QCOMPARE(ShredList::GetParentDir(path), parent);
 }
 
 void TestShredList::rowDefaults()

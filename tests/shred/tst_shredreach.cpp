@@ -4,24 +4,27 @@
 // written; a read-only mount refuses its files before anything changes; and
 // names are scrubbed on drivers that take no RENAME_NOREPLACE.
 #include "common/LoopImage.h"
+#include "common/OnePass.h"
 #include "common/PrivateMounts.h"
 #include "common/TestFiles.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "shred/OverwriteReach.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +53,7 @@ ShredOutcome ShredWatching(const ListedPath& listed, bool* written)
     });
     const auto stop = qScopeGuard([] { FileOps::SetStepObserver({}); });
     ShredOutcome outcome;
-    ShredPath(listed, ShredHooks(), &outcome);
+    ShredPath(listed, OnePass(), &outcome);
     return outcome;
 }
 
@@ -61,12 +64,11 @@ class TestShredReach : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PassCount = 1; }
-    void cleanup() { PassCount = kDefaultPassCount; }
 
     void judgedPerFile_data();
     void judgedPerFile();
     void overlayLowerLayerIsOnlyDeleted();
+    void fuseNotOnABlockDeviceIsNamedFirst();
     void readOnlyMountsRefuseBeforeAnything_data();
     void readOnlyMountsRefuseBeforeAnything();
     void renamesWithoutNoReplaceNeverReplace_data();
@@ -145,6 +147,42 @@ void TestShredReach::judgedPerFile()
     QCOMPARE(ShredWatching(list.Listed(0), &written).kind, inPlace ? Kind::Shredded : Kind::OnlyDeleted);
     QCOMPARE(written, inPlace);
     QVERIFY(!QFile::exists(QFile::decodeName(folder + "/f.txt")));
+}
+
+void TestShredReach::fuseNotOnABlockDeviceIsNamedFirst()
+{
+    // ntfs-3g given an image file rather than a block device mounts it as
+    // plain FUSE: where its bytes go is the program's business, so the box
+    // names the file before the run.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (::getuid() != 0)
+        QSKIP("mounting needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("ntfs-3g")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("mkfs.ntfs"), {"/usr/sbin", "/sbin"}).isEmpty())
+        QSKIP("ntfs-3g is not installed (scripts/setup installs it)");
+    const QString image = dir.filePath(QStringLiteral("fuse.img"));
+    const QString mountPoint = dir.filePath(QStringLiteral("fuse"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(16) << 20));
+    file.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/sbin/mkfs.ntfs"), {"-q", "-F", "-f", image}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("ntfs-3g"), {image, mountPoint}), 0);
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+    const QByteArray folder = QFile::encodeName(mountPoint) + "/d";
+    QVERIFY(MakeDir(folder));
+    QVERIFY(MakeFile(folder + "/f.txt", Pattern(5000)));
+
+    ShredList list;
+    QCOMPARE(list.AddPathToList(folder + "/f.txt"), 1);
+    const FileOps::Reach reach = ReachOfListed(list.Listed(0));
+    QCOMPARE(int(reach.kind), int(ReachKind::Fuse));
+    const QList<UnreachableGroup> groups = CountUnreachableFiles(list, 1);
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(int(groups.at(0).kind), int(ReachKind::Fuse));
+    QCOMPARE(groups.at(0).mountPoint, QFile::encodeName(mountPoint));
+    QCOMPARE(groups.at(0).files, 1);
 }
 
 void TestShredReach::overlayLowerLayerIsOnlyDeleted()

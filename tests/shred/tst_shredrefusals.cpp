@@ -4,13 +4,13 @@
 // its first byte, and no other opener from that check to its removal.
 #include "common/AsOtherUser.h"
 #include "common/LoopImage.h"
+#include "common/OnePass.h"
 #include "common/PrivateMounts.h"
 #include "common/RefusedSyscall.h"
 #include "common/TestFiles.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
 #include "shred/ListedFolders.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -21,12 +21,14 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -81,7 +83,7 @@ QList<ShredOutcome> ShredAll(const ShredList& list)
     QList<ShredOutcome> outcomes;
     const ListedFolders folders(list, list.Count());
     int current = -1;
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     hooks.isListedFolder = [&](const FileOps::FileIdentity& folder) { return folders.Contains(folder, current); };
     for (current = 0; current < list.Count(); ++current) {
         ShredOutcome outcome;
@@ -143,6 +145,7 @@ class TestShredRefusals : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
@@ -150,6 +153,8 @@ private slots:
     void reusedInodeNumberIsAnotherFile();
     void folderRestoredFromACopyIsUntouched_data();
     void folderRestoredFromACopyIsUntouched();
+    void copyMountedInItsPlaceIsUntouched();
+    void fileUnderAnotherProcesssLeaseIsNeverWaitedFor();
     void walkStopsAtMountPoints_data();
     void walkStopsAtMountPoints();
     void mountedOntoAListedName_data();
@@ -168,9 +173,19 @@ private:
     QByteArray m_root;
 };
 
+// Every test runs twice: folders opened by openat2, and one component at a
+// time as on kernels without it.
+void TestShredRefusals::initTestCase_data()
+{
+    QTest::addColumn<bool>("byComponents");
+    QTest::newRow("openat2") << false;
+    QTest::newRow("one component at a time") << true;
+}
+
 void TestShredRefusals::init()
 {
-    PassCount = 1;
+    QFETCH_GLOBAL(bool, byComponents);
+    FileOps::ForceFolderOpenByComponents(byComponents);
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -180,7 +195,7 @@ void TestShredRefusals::init()
 
 void TestShredRefusals::cleanup()
 {
-    PassCount = kDefaultPassCount;
+    FileOps::ForceFolderOpenByComponents(false);
     delete m_tmp;
     m_tmp = nullptr;
 }
@@ -264,6 +279,100 @@ void TestShredRefusals::folderRestoredFromACopyIsUntouched()
     const QList<Kind> kinds = KindsOf(ShredAll(list));
     QCOMPARE(kinds, QList<Kind>(3, Kind::ReplacedSinceListed));
     QCOMPARE(Snapshot(x), restored);
+}
+
+void TestShredRefusals::copyMountedInItsPlaceIsUntouched()
+{
+    // A byte-for-byte copy of the file system (a restored backup image) is
+    // mounted over the listed one: every folder and file has the listed
+    // inode number, birth time and generation; only the device tells.
+    LoopImage image;
+    QString why;
+    if (!image.Make(m_tmp->path(), QStringLiteral("ext4"), 32, {"-q", "-F"}, &why))
+        QSKIP(qPrintable(why));
+    const QByteArray top = N(image.MountPoint());
+    const QByteArray file = top + "/d/report.txt";
+    QVERIFY(MakeFolder(top + "/d"));
+    QVERIFY(MakeFile(file, Pattern(3 * SHRED_BLOCK_SIZE, 'r')));
+    ShredList list;
+    QCOMPARE(list.AddPathToList(top + "/d"), 1);
+    QCOMPARE(list.Count(), 2);
+
+    const QString copy = m_tmp->filePath(QStringLiteral("copy.img"));
+    QCOMPARE(QProcess::execute("fsfreeze", {"-f", image.MountPoint()}), 0);
+    const int copied = QProcess::execute("cp", {"--sparse=always", m_tmp->filePath("ext4.img"), copy});
+    QCOMPARE(QProcess::execute("fsfreeze", {"-u", image.MountPoint()}), 0);
+    QCOMPARE(copied, 0);
+    QCOMPARE(QProcess::execute("mount", {"-o", "loop", copy, image.MountPoint()}), 0);
+    const auto unmountCopy = qScopeGuard([&] { QProcess::execute("umount", {"-d", image.MountPoint()}); });
+
+    FileOps::EntryStatus now;
+    QVERIFY(FileOps::StatusOfPath(file, false, &now));
+    QCOMPARE(list.Path(0), file);
+    const FileOps::FileIdentity& listed = list.Listed(0).entry;
+    QCOMPARE(now.identity.inode, listed.inode);
+    QCOMPARE(now.identity.birthSeconds, listed.birthSeconds);
+    QCOMPARE(now.identity.birthNanoseconds, listed.birthNanoseconds);
+    QVERIFY(now.identity.device != listed.device);
+    const TreeSnapshot before = Snapshot(top);
+
+    QCOMPARE(KindsOf(ShredAll(list)), QList<Kind>(2, Kind::ReplacedSinceListed));
+    QCOMPARE(Snapshot(top), before);
+    QCOMPARE(ReadAll(file), Pattern(3 * SHRED_BLOCK_SIZE, 'r'));
+}
+
+void TestShredRefusals::fileUnderAnotherProcesssLeaseIsNeverWaitedFor()
+{
+    // Another process holds a write lease: an open that waited for it would
+    // hang the window for the kernel's lease-break time. The open fails at
+    // once instead, and the file is refused as in use, unchanged.
+    const QByteArray file = m_root + "/leased.txt";
+    QVERIFY(MakeFile(file, Pattern(SHRED_BLOCK_SIZE, 'l')));
+    ShredList list;
+    QCOMPARE(list.AddPathToList(file), 1);
+    const FileOps::FileIdentity identity = list.Listed(0).entry;
+
+    int ready[2];
+    int release[2];
+    QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(release, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        // The lease's break signal is ignored: the holder keeps its lease
+        // until the kernel takes it away.
+        ::signal(SIGIO, SIG_IGN);
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    QVERIFY(holder > 0);
+    ::close(ready[1]);
+    ::close(release[0]);
+    const auto stopHolder = qScopeGuard([&] {
+        ::close(release[1]);
+        ::waitpid(holder, nullptr, 0);
+        ::close(ready[0]);
+    });
+    char held = 'n';
+    QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+    QCOMPARE(held, 'y');
+
+    const Fd folder = FileOps::OpenFolder(m_root, FileOps::FolderUse::Reference);
+    const Fd entry = FileOps::OpenEntry(folder, "leased.txt", identity);
+    QVERIFY(entry.IsValid());
+    for (const FileOps::Access access : {FileOps::Access::Read, FileOps::Access::ReadWrite}) {
+        errno = 0;
+        QVERIFY(!FileOps::OpenContents(entry, access, identity).IsValid());
+        QCOMPARE(errno, EWOULDBLOCK);
+    }
+    const TreeSnapshot before = Snapshot(m_root);
+    QCOMPARE(KindsOf(ShredAll(list)), QList<Kind>{Kind::InUse});
+    QCOMPARE(Snapshot(m_root), before);
 }
 
 void TestShredRefusals::walkStopsAtMountPoints_data()
@@ -503,7 +612,7 @@ void TestShredRefusals::modeIsPutBackWhenTheFileFails()
     ShredList list;
     QCOMPARE(list.AddPathToList(file), 1);
 
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     int pumps = 0;
     bool stop = false;
     hooks.pump = [&] {
@@ -519,7 +628,7 @@ void TestShredRefusals::modeIsPutBackWhenTheFileFails()
         // The kernel refuses every write of the pass.
         const int code = RunWithSyscallRefused(SYS_pwrite64, EIO, [&] {
             ShredOutcome childOutcome;
-            ShredPath(list.Listed(0), {}, &childOutcome);
+            ShredPath(list.Listed(0), OnePass(), &childOutcome);
             return Code(childOutcome.kind) + (childOutcome.error == EIO ? 20 : 0);
         });
         QCOMPARE(code, int(Kind::IoError) + 20);
@@ -547,7 +656,7 @@ void TestShredRefusals::openedDuringTheShredStopsIt()
         opener.kill();
         opener.waitForFinished();
     });
-    ShredHooks hooks;
+    ShredHooks hooks = OnePass();
     bool started = false;
     hooks.pump = [&] {
         if (started)

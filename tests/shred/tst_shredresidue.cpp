@@ -3,8 +3,8 @@
 // for byte. Beside them the same tree is removed with plain unlink and rmdir,
 // as the measure of what any removal leaves.
 #include "common/LoopImage.h"
+#include "common/OnePass.h"
 #include "shred/FolderFlushes.h"
-#include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 
@@ -194,8 +194,6 @@ class TestShredResidue : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { PassCount = 1; }
-    void cleanup() { PassCount = kDefaultPassCount; }
 
     void nothingOfTheFilesStaysOnTheDisk_data();
     void nothingOfTheFilesStaysOnTheDisk();
@@ -257,7 +255,7 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     // As a run does it: the rows share the folders' flushes.
     {
         FolderFlushes flushes;
-        ShredHooks hooks;
+        ShredHooks hooks = OnePass();
         hooks.folderFlushes = &flushes;
         for (int row = 0; row < list.Count(); ++row) {
             ShredOutcome outcome;

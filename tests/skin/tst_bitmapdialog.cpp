@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QSlider>
 #include <QtTest>
 
 namespace {
@@ -44,7 +43,7 @@ QRegion Rects(std::initializer_list<QRect> rects)
 class FramedDialog : public CBitmapDialog
 {
 public:
-    FramedDialog() : CBitmapDialog(IDD_OPTIONS) { SetFrameWidth(1); }
+    FramedDialog() : CBitmapDialog() { SetFrameWidth(1); }
 };
 
 QImage Grab(QWidget& widget)
@@ -73,7 +72,6 @@ private slots:
     void labelHasNoBackgroundBox();
     void pressMovesWindow_data();
     void pressMovesWindow();
-    void sliderKeepsItsBackground();
     void buttonPictureMasked_data();
     void buttonPictureMasked();
     void captionCentredOverPicture();
@@ -151,7 +149,7 @@ void TestBitmapDialog::sameAsUnionOfRuns()
 void TestBitmapDialog::mainPictureIsOneRectangle()
 {
     const int boxes = MessageBox::LastShown().count;
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     QCOMPARE(MessageBox::LastShown().count, boxes);
@@ -179,7 +177,7 @@ void TestBitmapDialog::optionsBottomRow()
     QFETCH(int, shapeRows);
 
     FramedDialog framed;
-    CBitmapDialog plain(IDD_OPTIONS);
+    CBitmapDialog plain;
     CBitmapDialog& dialog = frame ? static_cast<CBitmapDialog&>(framed) : plain;
     dialog.resize(296 + 2 * frame, clientHeight + 2 * frame);
     dialog.SetBackgroundPicture(IDR_OPTIONS_BACKGROUND);
@@ -192,7 +190,7 @@ void TestBitmapDialog::optionsBottomRow()
 void TestBitmapDialog::missingPictureShowsBoxAndDialogStillOpens()
 {
     const int boxes = MessageBox::LastShown().count;
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(200, 120);
     MessageBox::SetNextAnswer(MessageBox::IDOK);
     dialog.SetBackgroundPicture(9999);
@@ -239,7 +237,7 @@ void TestBitmapDialog::bmpLoad()
 
 void TestBitmapDialog::backgroundPaintedOneToOne()
 {
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     const QImage picture = QImage(QStringLiteral(":/res/139.gif")).convertToFormat(QImage::Format_RGB32);
@@ -248,7 +246,7 @@ void TestBitmapDialog::backgroundPaintedOneToOne()
 
 void TestBitmapDialog::labelHasNoBackgroundBox()
 {
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     auto* label = new QLabel(QStringLiteral("错误反馈:"), &dialog);
@@ -286,7 +284,7 @@ void TestBitmapDialog::pressMovesWindow()
 {
     QFETCH(QString, pressed);
     QFETCH(bool, moves);
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     QWidget* target = &dialog;
@@ -316,23 +314,6 @@ void TestBitmapDialog::pressMovesWindow()
     }
 }
 
-void TestBitmapDialog::sliderKeepsItsBackground()
-{
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
-    dialog.resize(548, 371);
-    dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
-    auto* slider = new QSlider(Qt::Horizontal, &dialog);
-    slider->setGeometry(40, 150, 200, 40);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-
-    // The slider's top corner is away from its groove and handle.
-    const QPoint corner = slider->geometry().topRight() + QPoint(-2, 1);
-    const QRgb window = slider->palette().color(QPalette::Window).rgb();
-    QVERIFY(dialog.Background()->Image().pixel(corner) != window);
-    QCOMPARE(Grab(dialog).pixel(corner), window);
-}
-
 void TestBitmapDialog::buttonPictureMasked_data()
 {
     QTest::addColumn<bool>("down");
@@ -347,7 +328,7 @@ void TestBitmapDialog::buttonPictureMasked()
     QFETCH(bool, down);
     QFETCH(unsigned, shownId);
 
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     auto* button = new CButtonST(&dialog);
@@ -376,7 +357,7 @@ void TestBitmapDialog::buttonPictureMasked()
 
 void TestBitmapDialog::captionCentredOverPicture()
 {
-    CBitmapDialog dialog(IDD_MAIN_DIALOG);
+    CBitmapDialog dialog;
     dialog.resize(548, 371);
     dialog.SetBackgroundPicture(IDR_MAIN_BACKGROUND);
     auto* button = new CButtonST(QStringLiteral("开始粉碎"), &dialog);

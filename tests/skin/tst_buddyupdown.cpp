@@ -46,7 +46,8 @@ struct Scene
     QPoint Up() const { return QPoint(upDown->width() / 2, upDown->height() / 4); }
     QPoint Down() const { return QPoint(upDown->width() / 2, upDown->height() * 3 / 4); }
 
-    COptionDlg dlg;
+    AshgrindSettings settings;
+    COptionDlg dlg{settings};
     bool exposed = false;
     QLineEdit* edit = nullptr;
     BuddyUpDown* upDown = nullptr;

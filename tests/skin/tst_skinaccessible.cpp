@@ -106,7 +106,8 @@ void TestSkinAccessible::paintedBarsAreScrollBars()
 // its arrows step through; set, it writes the edit.
 void TestSkinAccessible::upDownTellsTheEditsNumber()
 {
-    COptionDlg dlg;
+    AshgrindSettings settings;
+    COptionDlg dlg{settings};
     dlg.SetPassCount(7);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -134,7 +135,8 @@ void TestSkinAccessible::upDownTellsTheEditsNumber()
 // caption keeps the blanks the design puts before 所在目录.
 void TestSkinAccessible::columnNamesWithoutPadding()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg{settings};
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* list = qobject_cast<QTreeView*>(dlg.Control(IDC_FILE_LIST));

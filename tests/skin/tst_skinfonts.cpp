@@ -112,7 +112,6 @@ struct ListFixture
         list = new CSkinListCtrl(&parent);
         list->setGeometry(kListRect);
         list->CreateSkinScrollbars();
-        list->SetBkColor(QColor(237, 241, 250));
         list->SetTextColor(QColor(63, 61, 101));
         list->setFont(SkinFonts::FromCellHeight(QStringLiteral("Verdana"), kCellHeight));
         model.setColumnCount(3);
@@ -248,7 +247,8 @@ void TestSkinFonts::fontSizedByCellHeight()
 // The main dialog's list and the header's captions use the same font.
 void TestSkinFonts::dialogUsesTheCellHeightFont()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* list = qobject_cast<CSkinListCtrl*>(dlg.Control(IDC_FILE_LIST));

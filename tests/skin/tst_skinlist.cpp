@@ -68,7 +68,6 @@ struct ListFixture
         list = new CSkinListCtrl(&parent);
         list->setGeometry(kListRect);
         list->CreateSkinScrollbars();
-        list->SetBkColor(QColor(237, 241, 250));
         list->SetTextColor(kTextColour);
         list->setFont(SkinFonts::FromCellHeight(QStringLiteral("Verdana"), 13));
         model.setColumnCount(3);

@@ -114,7 +114,8 @@ struct Element
 struct MainScene
 {
     static inline QString s_files; // the same folder for every scene, so rows read the same
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg{settings};
     QList<Element> elements;
     bool active = false;
 
@@ -169,7 +170,8 @@ struct MainScene
 // check box ticked.
 struct OptionsScene
 {
-    COptionDlg dlg;
+    AshgrindSettings settings;
+    COptionDlg dlg{settings};
     QList<Element> elements;
     bool active = false;
 

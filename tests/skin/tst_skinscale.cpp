@@ -48,13 +48,13 @@ int Differences(const QImage& seen, QPoint at, const QImage& expected, std::opti
     return count;
 }
 
-std::unique_ptr<CBitmapDialog> Open(const QString& dialog)
+std::unique_ptr<CBitmapDialog> Open(const QString& dialog, AshgrindSettings& settings)
 {
     std::unique_ptr<CBitmapDialog> dlg;
     if (dialog == QLatin1String("main"))
-        dlg = std::make_unique<CAshgrindDlg>();
+        dlg = std::make_unique<CAshgrindDlg>(settings);
     else
-        dlg = std::make_unique<COptionDlg>();
+        dlg = std::make_unique<COptionDlg>(settings);
     dlg->show();
     if (!QTest::qWaitForWindowExposed(dlg.get()))
         return nullptr;
@@ -191,7 +191,8 @@ void TestSkinScale::backgroundIsTheTwiceSizePicture()
     QFETCH(unsigned, picture);
     QFETCH(QRect, area);
     QFETCH(int, frame);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     const QImage seen = Grab(*dlg);
     QCOMPARE(seen.size(), dlg->size() * 2);
@@ -233,7 +234,8 @@ void TestSkinScale::buttonsShowTheirTwiceSizePictures()
     QFETCH(unsigned, picture);
     QFETCH(QRgb, key);
     QFETCH(QRect, part);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     QWidget* button = dlg->Control(id);
     QVERIFY(button);
@@ -256,7 +258,8 @@ void TestSkinScale::buttonsShowTheirTwiceSizePictures()
 // piece pixel for pixel.
 void TestSkinScale::barPiecesAtTwiceSize()
 {
-    const auto dlg = Open(QStringLiteral("main"));
+    AshgrindSettings settings;
+    const auto dlg = Open(QStringLiteral("main"), settings);
     QVERIFY(dlg);
     auto* list = static_cast<CSkinListCtrl*>(dlg->Control(IDC_FILE_LIST));
     const QImage bar = Grab(*list->VerticalBar());
@@ -285,7 +288,8 @@ void TestSkinScale::shapeFollowsTheScaledPicture()
 {
     QFETCH(QString, dialog);
     QFETCH(unsigned, picture);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     const QImage twice = Load(ScaledPicture::TwiceSizePath(ResourcePath(picture, QStringLiteral("GIF"))));
     const QRect client = dlg->ClientRect();
@@ -303,7 +307,8 @@ void TestSkinScale::shapeFollowsTheScaledPicture()
 // pixels is one colour.
 void TestSkinScale::cylinderDrawnAtTheScreensPixels()
 {
-    const auto dlg = Open(QStringLiteral("main"));
+    AshgrindSettings settings;
+    const auto dlg = Open(QStringLiteral("main"), settings);
     QVERIFY(dlg);
     auto* bar = static_cast<CCylinderProgressCtrlST*>(dlg->Control(IDC_PROGRESS));
     bar->SetPos(40);

@@ -130,7 +130,8 @@ void TestSkinText::textAsDarkAsTheLabels_data()
 void TestSkinText::textAsDarkAsTheLabels()
 {
     QFETCH(qreal, ratio);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
@@ -239,7 +240,8 @@ void TestSkinText::captionsCentredOnTheirPictures_data()
 void TestSkinText::captionsCentredOnTheirPictures()
 {
     QFETCH(qreal, ratio);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     for (int id : kCommandButtons) {
@@ -311,7 +313,8 @@ void TestSkinText::statusLineShortensTheName()
 // read); the line shows it shortened, all of it inside the line.
 void TestSkinText::statusLineInTheDialog()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* line = qobject_cast<CStatusLine*>(dlg.Control(IDC_STATUS_TEXT));

@@ -22,13 +22,13 @@
 namespace {
 
 // One of the two dialogs, shown and active.
-std::unique_ptr<CBitmapDialog> Open(const QString& dialog)
+std::unique_ptr<CBitmapDialog> Open(const QString& dialog, AshgrindSettings& settings)
 {
     std::unique_ptr<CBitmapDialog> dlg;
     if (dialog == QLatin1String("main"))
-        dlg = std::make_unique<CAshgrindDlg>();
+        dlg = std::make_unique<CAshgrindDlg>(settings);
     else
-        dlg = std::make_unique<COptionDlg>();
+        dlg = std::make_unique<COptionDlg>(settings);
     dlg->show();
     dlg->activateWindow();
     if (!QTest::qWaitForWindowActive(dlg.get()))
@@ -140,7 +140,8 @@ void TestKeyboard::focusFrameShows()
 {
     QFETCH(QString, dialog);
     QFETCH(int, id);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     QWidget* control = dlg->Control(id);
     QVERIFY(control);
@@ -209,7 +210,8 @@ void TestKeyboard::linkOpensFromTheKeyboard()
 {
     QFETCH(int, key);
     QFETCH(bool, opens);
-    const auto dlg = Open(QStringLiteral("main"));
+    AshgrindSettings settings;
+    const auto dlg = Open(QStringLiteral("main"), settings);
     QVERIFY(dlg);
     auto* link = qobject_cast<CHyperLink*>(dlg->Control(IDC_FEEDBACK_LINK));
     QVERIFY(link);
@@ -231,7 +233,8 @@ void TestKeyboard::linkOpensFromTheKeyboard()
 // that takes the focus, and on round to the list.
 void TestKeyboard::tabReachesTheLink()
 {
-    const auto dlg = Open(QStringLiteral("main"));
+    AshgrindSettings settings;
+    const auto dlg = Open(QStringLiteral("main"), settings);
     QVERIFY(dlg);
     dlg->Control(IDC_TITLE_MINIMIZE)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -283,7 +286,8 @@ void TestKeyboard::everyControlHasAName()
     QFETCH(int, id);
     QFETCH(QString, name);
     QFETCH(int, role);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(dlg->Control(id));
     QVERIFY(accessible);
@@ -303,7 +307,8 @@ void TestKeyboard::nothingUnnamed_data()
 void TestKeyboard::nothingUnnamed()
 {
     QFETCH(QString, dialog);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     if (dialog == QLatin1String("main"))
         static_cast<CAshgrindDlg*>(dlg.get())->OnDropFiles({}); // the status line shows a count
@@ -339,7 +344,8 @@ void TestKeyboard::labelsNameTheirControls()
     QFETCH(QString, label);
     QFETCH(int, id);
     QFETCH(bool, relation);
-    const auto dlg = Open(dialog);
+    AshgrindSettings settings;
+    const auto dlg = Open(dialog, settings);
     QVERIFY(dlg);
     QLabel* found = nullptr;
     for (QLabel* l : dlg->findChildren<QLabel*>())

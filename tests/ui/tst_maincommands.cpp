@@ -89,7 +89,8 @@ void TestMainCommands::Click(const CAshgrindDlg& dlg, int id, const QString& nex
 void TestMainCommands::addFileAlreadyListedKeepsCount()
 {
     const QString file = WriteFile(m_dir.filePath("listed.txt"), "abc");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_ADD_FILES, file);
     QCOMPARE(dlg.List().Count(), 1);
@@ -101,7 +102,8 @@ void TestMainCommands::addFileAlreadyListedKeepsCount()
 
 void TestMainCommands::addFileCancelledChangesNothing()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_ADD_FILES);
     QCOMPARE(dlg.List().Count(), 0);
@@ -112,7 +114,8 @@ void TestMainCommands::addFolderAlreadyListedShowsNothing()
 {
     const QString folder = m_dir.filePath("twice");
     WriteFile(folder + "/a.txt", "a");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), 2);
@@ -132,7 +135,8 @@ void TestMainCommands::addFolderAddsItsRowLast()
     const QString folder = m_dir.filePath("walked");
     WriteFile(folder + "/a.txt", "a");
     WriteFile(folder + "/s/b.txt", "b");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_ADD_FOLDER, QString(), folder);
     QCOMPARE(dlg.List().Count(), 4);
@@ -148,7 +152,8 @@ void TestMainCommands::addFolderAtTheRowLimitWarns()
     const QString folder = m_dir.filePath("many");
     for (int i = 0; i < 510; ++i)
         WriteFile(folder + QStringLiteral("/f%1").arg(i), "x");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const int boxes = MessageBox::LastShown().count;
     Click(dlg, IDC_ADD_FOLDER, QString(), folder);
@@ -181,7 +186,8 @@ void TestMainCommands::rowLimitIsSaidForStartPathAndHandOff()
     for (int i = 0; i < 510; ++i)
         WriteFile(folder + QStringLiteral("/f%1").arg(i), "x");
     const QString second = WriteFile(m_dir.filePath("limit-more-" + source + "/g"), "y");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     const int before = MessageBox::LastShown().count;
     if (source == "start")
         dlg.SetStartPath(QFile::encodeName(folder));
@@ -212,7 +218,8 @@ void TestMainCommands::dropAddsLocalItemsInOrder()
     const QString folder = m_dir.filePath("drop/folder");
     WriteFile(folder + "/inner.txt", "2");
     const QString last = WriteFile(m_dir.filePath("drop/last.txt"), "3");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(last)});
     const QStringList expected = {first, folder + "/inner.txt", folder, last};
@@ -234,7 +241,8 @@ void TestMainCommands::dropIgnoresNonLocalUrls_data()
 void TestMainCommands::dropIgnoresNonLocalUrls()
 {
     QFETCH(QUrl, url);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({url});
     QCOMPARE(dlg.List().Count(), 0);
@@ -244,7 +252,8 @@ void TestMainCommands::dropIgnoresNonLocalUrls()
 void TestMainCommands::dropOfLocalhostUrlListsLocalPath()
 {
     const QString file = WriteFile(m_dir.filePath("localhost.txt"), "l");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({QUrl(QStringLiteral("file://localhost") + file)});
     QCOMPARE(dlg.List().Count(), 1);
@@ -257,7 +266,8 @@ void TestMainCommands::dropOfNameThatIsNotUtf8()
     const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     // What a file manager drops: the name's bytes percent-encoded.
     dlg.OnDropFiles({QUrl::fromEncoded("file://" + file.toPercentEncoding("/"))});
@@ -283,7 +293,8 @@ void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
     });
     const QString good = WriteFile(m_dir.filePath("good.txt"), "g");
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(home), QUrl::fromLocalFile(good)});
     dlg.OnAddShredPath(QFile::encodeName(home) + "/.");
@@ -302,7 +313,8 @@ void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
 void TestMainCommands::handOffAddsRowAndLeavesStatus()
 {
     const QString file = WriteFile(m_dir.filePath("handed.txt"), "h");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QCOMPARE(dlg.OnAddShredPath(QFile::encodeName(file)), 0);
     QCOMPARE(dlg.List().Count(), 1);
@@ -311,7 +323,8 @@ void TestMainCommands::handOffAddsRowAndLeavesStatus()
 
 void TestMainCommands::selectAllNoneAndClear()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_SELECT_ALL); // nothing to do on an empty list
     for (const char* name : {"s1", "s2", "s3"})
@@ -331,7 +344,8 @@ void TestMainCommands::selectAllNoneAndClear()
 
 void TestMainCommands::exitOutsideRunAccepts()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     Click(dlg, IDC_EXIT);
     QVERIFY(!dlg.isVisible());
@@ -348,7 +362,8 @@ void TestMainCommands::titleCloseAndEscapeReject_data()
 void TestMainCommands::titleCloseAndEscapeReject()
 {
     QFETCH(bool, escape);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     if (escape)

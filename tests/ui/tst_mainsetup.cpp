@@ -68,7 +68,8 @@ void TestMainSetup::controlsSitOnTheTemplate()
     QFETCH(int, id);
     QFETCH(QRect, rect);
     QFETCH(QString, caption);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     QCOMPARE(dlg.size(), QSize(552, 371));
     QWidget* control = dlg.Control(id);
     QVERIFY(control);
@@ -81,7 +82,8 @@ void TestMainSetup::columnsAndImages()
 {
     QTemporaryDir dir;
     const QString file = WriteFile(dir.filePath("a.txt"), "x");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.SetStartPath(QFile::encodeName(file));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -117,7 +119,8 @@ void TestMainSetup::columnsAndImages()
 // ring, and the cylinder fills the 418 x 14 client area inside it.
 void TestMainSetup::progressDrawsInsideItsEdge()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWidget* bar = dlg.Control(IDC_PROGRESS);
@@ -141,7 +144,8 @@ void TestMainSetup::progressDrawsInsideItsEdge()
 // title buttons and the link last, and comes back to the list.
 void TestMainSetup::tabFollowsTheTemplate()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -161,7 +165,8 @@ void TestMainSetup::tabFollowsTheTemplate()
 
 void TestMainSetup::statusLineEmptyAtStart()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.StatusText().isEmpty());
@@ -176,7 +181,8 @@ void TestMainSetup::startPathRowsPresentAtFirstShow()
     QTemporaryDir dir;
     WriteFile(dir.filePath("d/a.txt"), "abc");
     WriteFile(dir.filePath("d/s/b.txt"), "b");
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.SetStartPath(QFile::encodeName(dir.filePath("d")));
     QCOMPARE(dlg.List().Count(), 0);
     dlg.show();
@@ -189,7 +195,8 @@ void TestMainSetup::startPathRowsPresentAtFirstShow()
 
 void TestMainSetup::emptyStartPathAddsNothing()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QCOMPARE(dlg.List().Count(), 0);
 }

@@ -2,11 +2,11 @@
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "platform/gui/MessageBox.h"
-#include "shred/PassCount.h"
 #include "shred/ShredList.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
+#include "common/StepRecorder.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
@@ -122,6 +122,7 @@ private slots:
     void shreddedCheckedRowIsHandedAgain();
     void failedFileLeavesItAndGoesOn();
     void stopDuringThirdFileLeavesTheRest();
+    void stopLeavesLaterRowsOfEveryKindUnhanded();
     void exitAnsweredNoLetsTheRunFinish();
     void secondExitAfterRunEndsDialog();
     void titleCloseDuringRunKeepsSummary();
@@ -176,12 +177,10 @@ void TestShredRun::init()
     m_stopAnswer = MessageBox::IDNO;
     m_unreachableAnswer = MessageBox::IDYES;
     m_shown.clear();
-    PassCount = kDefaultPassCount;
 }
 
 void TestShredRun::cleanup()
 {
-    PassCount = kDefaultPassCount;
     FileOps::ClearForcedReach();
 }
 
@@ -217,7 +216,8 @@ void TestShredRun::nothingPendingShowsNothing()
     QFETCH(int, rows);
     QFETCH(bool, checked);
     QFETCH(bool, shredded);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = MakeFiles("gate", rows, 10);
     for (const QString& file : files)
@@ -236,7 +236,8 @@ void TestShredRun::nothingPendingShowsNothing()
 
 void TestShredRun::noToConfirmationChangesNothing()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "no", 2, 100);
     m_confirmAnswer = MessageBox::IDNO;
@@ -252,7 +253,8 @@ void TestShredRun::noToConfirmationChangesNothing()
 
 void TestShredRun::summaryCountsEveryRowAndMarksShredded()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "summary", 3, 20000);
     dlg.List().SetChecked(1, false);
@@ -273,7 +275,8 @@ void TestShredRun::shreddedCheckedRowIsHandedAgain()
 {
     // A row already marked shredded whose path is gone goes to the engine
     // again beside a pending one; only the pending one can succeed.
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = MakeFiles("again", 2, 10);
     dlg.AddPathToList(QFile::encodeName(files[0]));
@@ -303,7 +306,8 @@ void TestShredRun::failedFileLeavesItAndGoesOn()
     }
     const QString after = WriteFile(m_dir->filePath("after.txt"), Pattern(30000));
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.AddPathToList(QFile::encodeName(sparse));
     dlg.AddPathToList(QFile::encodeName(after));
@@ -319,7 +323,8 @@ void TestShredRun::failedFileLeavesItAndGoesOn()
 
 void TestShredRun::stopDuringThirdFileLeavesTheRest()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "stop", 5, kBigFile);
     m_stopAnswer = MessageBox::IDYES;
@@ -349,9 +354,46 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
         QVERIFY(!QFileInfo::exists(file));
 }
 
+void TestShredRun::stopLeavesLaterRowsOfEveryKindUnhanded()
+{
+    // After the stop no later row reaches the engine: not a file, and not a
+    // link or an empty folder, which the engine would remove without a pass
+    // it could be stopped in.
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
+    dlg.show();
+    const QStringList files = ListNewFiles(dlg, "stop", 1, kBigFile);
+    const QString link = m_dir->filePath(QStringLiteral("stop/link"));
+    const QString empty = m_dir->filePath(QStringLiteral("stop/empty"));
+    QVERIFY(QFile::link(files[0], link));
+    QVERIFY(QDir().mkpath(empty));
+    const QString later = WriteFile(m_dir->filePath(QStringLiteral("stop/later")), Pattern(100, 'l'));
+    for (const QString& path : {link, empty, later})
+        dlg.AddPathToList(QFile::encodeName(path));
+    QCOMPARE(dlg.List().Count(), 4);
+    m_stopAnswer = MessageBox::IDYES;
+    WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
+    StepRecorder steps;
+    dlg.OnStartShred();
+
+    QCOMPARE(MessageBox::LastShown().text, Summary(4, 0, {QStringLiteral("已停止：1 个")}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(empty).isDir());
+    QCOMPARE(ReadFile(later), Pattern(100, 'l'));
+    for (int row = 1; row < 4; ++row) {
+        QCOMPARE(dlg.List().ImageOf(row), int(ShredList::ImagePending));
+        QVERIFY(dlg.List().data(dlg.List().index(row, 0), Qt::ToolTipRole).toString().isEmpty());
+    }
+    for (const QString& step : steps.steps)
+        QVERIFY2(!step.contains(QStringLiteral("link")) && !step.contains(QStringLiteral("empty")) &&
+                     !step.contains(QStringLiteral("later")),
+                 qPrintable(step));
+}
+
 void TestShredRun::exitAnsweredNoLetsTheRunFinish()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exitno", 3, kBigFile);
     m_stopAnswer = MessageBox::IDNO;
@@ -369,7 +411,8 @@ void TestShredRun::exitAnsweredNoLetsTheRunFinish()
 
 void TestShredRun::secondExitAfterRunEndsDialog()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exittwice", 2, kBigFile);
     m_stopAnswer = MessageBox::IDYES;
@@ -384,7 +427,8 @@ void TestShredRun::secondExitAfterRunEndsDialog()
 
 void TestShredRun::titleCloseDuringRunKeepsSummary()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     const QStringList files = MakeFiles("close", 3, kBigFile);
     dlg.SetStartPath(QFile::encodeName(m_dir->filePath("close")));
     QTimer::singleShot(0, &dlg, [&dlg] {
@@ -410,7 +454,8 @@ void TestShredRun::checksChangedDuringRunAreFollowed_data()
 void TestShredRun::checksChangedDuringRunAreFollowed()
 {
     QFETCH(bool, selectAll);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "checks", 4, kBigFile);
     // Check all: rows 3 and 4 start unchecked and are picked up. Check none:
@@ -435,7 +480,8 @@ void TestShredRun::checksChangedDuringRunAreFollowed()
 
 void TestShredRun::rowAddedDuringRunStaysPending()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = MakeFiles("added", 2, kBigFile);
     const QString late = WriteFile(m_dir->filePath("late.txt"), "late");
@@ -455,7 +501,8 @@ void TestShredRun::rowAddedDuringRunStaysPending()
 
 void TestShredRun::controlsDisabledOnlyDuringRun()
 {
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = MakeFiles("controls", 1, kBigFile);
     dlg.AddPathToList(QFile::encodeName(files[0]));
@@ -510,7 +557,8 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     if (remote)
         FileOps::ForceReach(DeviceOf(mountPoint), FileOps::ReachKind::Network, "nfs4");
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     for (const QString& path : files + QStringList{empty, far})
         dlg.AddPathToList(QFile::encodeName(path));
@@ -580,7 +628,6 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     // On a real btrfs: a file written copy-on-write is named in the box and
     // only deleted, its contents left where they were; a NOCOW file (chattr
     // +C, inherited from its folder) is written in place and shredded.
-    PassCount = 1;
     LoopImage image;
     QString why;
     if (!image.Make(m_dir->path(), QStringLiteral("btrfs"), 128, {QStringLiteral("-q"), QStringLiteral("-f")}, &why))
@@ -592,7 +639,9 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     const QString inPlace = WriteFile(noCow + QStringLiteral("/c.txt"), Pattern(30000));
     const QString here = WriteFile(m_dir->filePath("here.txt"), Pattern(30000));
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    settings.PassCount = 1;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     for (const QString& path : {onBtrfs, inPlace, here})
         dlg.AddPathToList(QFile::encodeName(path));
@@ -629,11 +678,12 @@ void TestShredRun::everyRowSaysWhatBecameOfIt()
     // Rows that go, a file held open, a file removed since it was listed, a
     // folder that keeps a file: each row's tooltip says it, and the summary
     // counts each reason below its sentence.
-    PassCount = 1;
     const QStringList files = MakeFiles("reasons", 3, 30000);
     const QString folder = m_dir->filePath("reasons/kept");
     WriteFile(folder + "/inside.txt", Pattern(10));
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    settings.PassCount = 1;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     for (const QString& file : files)
         dlg.AddPathToList(QFile::encodeName(file));
@@ -676,13 +726,14 @@ void TestShredRun::shreddedRowNeverReachesANewFile()
     QString why;
     if (!image.Make(m_dir->path(), QStringLiteral("ext4"), 64, {QStringLiteral("-q"), QStringLiteral("-F")}, &why))
         QSKIP(qPrintable(why));
-    PassCount = 1;
     const QString file = WriteFile(image.MountPoint() + QStringLiteral("/letter.txt"), Pattern(30000));
     const QByteArray native = QFile::encodeName(file);
     struct stat st;
     QCOMPARE(::stat(native.constData(), &st), 0);
     const ino_t inode = st.st_ino;
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    settings.PassCount = 1;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.AddPathToList(native);
     dlg.OnStartShred();
@@ -715,7 +766,6 @@ void TestShredRun::otherNamesAreAskedAbout()
 {
     QFETCH(bool, secondNameListed);
     QFETCH(int, answer);
-    PassCount = 1;
     const QStringList files = MakeFiles("names", 2, 20000);
     const QString other = m_dir->filePath("names-elsewhere");
     QCOMPARE(::link(QFile::encodeName(files[0]).constData(), QFile::encodeName(other).constData()), 0);
@@ -733,7 +783,9 @@ void TestShredRun::otherNamesAreAskedAbout()
     });
     const auto restore = qScopeGuard([this] { initTestCase(); });
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    settings.PassCount = 1;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     for (const QString& file : files)
         dlg.AddPathToList(QFile::encodeName(file));
@@ -771,8 +823,9 @@ void TestShredRun::keysAfterTheConfirmationNeverChangeChecks_data()
 void TestShredRun::keysAfterTheConfirmationNeverChangeChecks()
 {
     QFETCH(int, key);
-    PassCount = 1;
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    settings.PassCount = 1;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     const QStringList files = ListNewFiles(dlg, "keys", 3, kBigFile);

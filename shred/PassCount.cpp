@@ -1,8 +1,0 @@
-#include "shred/PassCount.h"
-
-quint32 PassCount = kDefaultPassCount;
-
-quint32 GetPassCount()
-{
-    return PassCount;
-}
