@@ -113,7 +113,9 @@ void TestTrashRun::shredsTheTrashAndKeepsItsFolders()
     QVERIFY(::link((m_trash + "/info/report.txt.trashinfo").constData(), recordLink.constData()) == 0);
     const qint64 recordSize = Read(recordLink).size();
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QCOMPARE(dlg.OnAddShredUri("trash:///"), 0);
     // report + record, proj/a, proj + record, ghost, lonely, up + record, through + record.
@@ -153,7 +155,9 @@ void TestTrashRun::recordStaysWhileItsItemStays()
     QVERIFY(Write(m_trash + "/directorysizes", "1 2 kept\n"));
     const QByteArray record = Read(m_trash + "/info/kept.trashinfo");
 
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+
+    CAshgrindDlg dlg(settings);
     dlg.show();
     QCOMPARE(dlg.OnAddShredUri("trash:///"), 0);
     QCOMPARE(dlg.List().Count(), 4);
@@ -204,7 +208,8 @@ void TestTrashRun::otherUrisAreRefusedWithAReason()
 {
     QFETCH(QByteArray, uri);
     QFETCH(QString, box);
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     // Handed over: answered first, the box after.
     QCOMPARE(dlg.OnAddShredUri(uri), 0);
@@ -223,7 +228,8 @@ void TestTrashRun::trashUriDroppedListsItsItem()
 {
     QVERIFY(AddFile(m_trash, "a b", "x", "/d/a b"));
     QVERIFY(AddFile(m_trash, "other", "y", "/d/other"));
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({QUrl(QStringLiteral("trash:///a%20b"))});
     QVERIFY(m_shown.isEmpty());
@@ -239,7 +245,8 @@ void TestTrashRun::trashedPathIsListedByItsOriginalPlace()
     QVERIFY(AddFile(m_trash, "a b", "x", "/d/a b"));
     QVERIFY(MakeFolder(m_trash + "/files/proj") && Write(m_trash + "/files/proj/inner", "i"));
     QVERIFY(Write(m_trash + "/info/proj.trashinfo", Record("/d/proj")));
-    CAshgrindDlg dlg;
+    AshgrindSettings settings;
+    CAshgrindDlg dlg(settings);
     dlg.show();
     dlg.OnDropFiles({QUrl::fromLocalFile(QFile::decodeName(m_trash + "/files/a b"))});
     QCOMPARE(dlg.List().Count(), 2);
