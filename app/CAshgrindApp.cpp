@@ -80,7 +80,7 @@ bool CAshgrindApp::InitInstance()
     if (IsAnotherInstanceRunning()) {
         // A later launch brings the running window forward and hands its
         // paths over, in order; it never makes a window of its own.
-        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_cmdPaths);
+        HandOffPath(QString::fromLatin1(kInstanceChannelName), m_cmdPaths, m_cmdUris);
         return false;
     }
 
@@ -96,6 +96,8 @@ bool CAshgrindApp::InitInstance()
     CAshgrindDlg dlg(m_settings);
     for (const QByteArray& path : std::as_const(m_cmdPaths))
         dlg.SetStartPath(path);
+    for (const QByteArray& uri : std::as_const(m_cmdUris))
+        dlg.SetStartUri(uri);
     dlg.DoModal();
     return false;
 }
@@ -113,7 +115,8 @@ bool CAshgrindApp::IsAnotherInstanceRunning()
     return !AcquireInstanceLock(QString::fromLatin1(kInstanceLockName));
 }
 
-bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArray>& paths)
+bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArray>& paths,
+                               const QList<QByteArray>& uris)
 {
     // First the window comes forward, with what the desktop gave this launch
     // for it; then the paths follow, all over the one connection.
@@ -121,6 +124,13 @@ bool CAshgrindApp::HandOffPath(const QString& channelName, const QList<QByteArra
     QList<QByteArray> messages = {EncodeActivateMessage(activation)};
     for (const QByteArray& path : paths) {
         const QByteArray message = EncodePathMessage(path);
+        if (!message.isEmpty())
+            messages.append(message);
+    }
+    // A URI goes as given: the running instance maps it with its own
+    // environment (its home, its trash folders), not this launch's.
+    for (const QByteArray& uri : uris) {
+        const QByteArray message = EncodeUriMessage(uri);
         if (!message.isEmpty())
             messages.append(message);
     }
@@ -152,6 +162,7 @@ bool CAshgrindApp::ReadCommandLine()
     // Arguments left out are said once; the others go on.
     Write(stderr, line.errors);
     m_cmdPaths = line.paths;
+    m_cmdUris = line.uris;
     return true;
 }
 

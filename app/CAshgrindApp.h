@@ -37,7 +37,7 @@ public:
     bool IsAnotherInstanceRunning();
     // Brings the running instance's window forward and sends it the paths,
     // in order, over one connection; true when all were handled.
-    bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths);
+    bool HandOffPath(const QString& channelName, const QList<QByteArray>& paths, const QList<QByteArray>& uris = {});
     // Adds (on) or removes the file-manager entries for this executable; the
     // report's Result() is 1 when every entry is as asked.
     ShellMenuReport SetShellMenu(bool on);
@@ -54,6 +54,8 @@ private:
     QString m_strModulePath;
     // The paths from the command line, absolute, in order.
     QList<QByteArray> m_cmdPaths;
+    // The URIs from the command line (--trash, --uri=), in order.
+    QList<QByteArray> m_cmdUris;
     int m_nExitCode = 0;
     AshgrindSettings m_settings; // handed to the dialogs
     // Qt sees the program's name alone, and the platform chosen for it: a

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "platform/HandOffFormat.h"
 #include "platform/NativePath.h"
 
 #include <QString>
@@ -45,9 +46,18 @@ CommandLine ParseCommandLine(const QList<QByteArray>& arguments, const QByteArra
             } else if (argument == "--version") {
                 line.action = CommandLine::Action::ShowVersion;
                 return line;
+            } else if (argument == "--trash") {
+                line.uris.append(kWholeTrashUri);
+            } else if (argument.startsWith("--uri=")) {
+                const QByteArray uri = argument.mid(6);
+                if (IsHandOffUri(uri))
+                    line.uris.append(uri);
+                else
+                    line.errors += LeftOut(position, "不是可用的 URI，已略过", "not a usable URI, left out");
             } else {
                 line.action = CommandLine::Action::UsageError;
                 line.paths.clear();
+                line.uris.clear();
                 line.errors = "ashgrind: 无法识别的选项 “" + Printable(argument) + "” / unrecognized option '" +
                               Printable(argument) +
                               "'\n请执行 “ashgrind --help” 查看用法 / Try 'ashgrind --help' for more information.\n";
@@ -89,6 +99,13 @@ QByteArray UsageText()
                           "already running, brings its window forward and hands them to it.\n"
                           "Nothing is changed before 开始粉碎 (start shredding) is pressed.\n"
                           "\n"
+                          "  --trash    列出回收站中的全部项目（本机主目录的回收站和各个已挂载卷上\n"
+                          "             属于本用户的回收站）及其删除记录 / lists everything in the\n"
+                          "             Trash (the home trash and this user's trash on every mounted\n"
+                          "             volume) with the records that name where it came from\n"
+                          "  --uri=URI  列出 URI 所指的回收站项目（trash:///...）；其他非本机文件的\n"
+                          "             URI 会被拒绝 / lists the trashed item a trash:/// URI names;\n"
+                          "             any other URI that is no local file is refused\n"
                           "  --help     显示本帮助并退出 / show this help and exit\n"
                           "  --version  显示版本并退出 / show the version and exit\n"
                           "  --         其后的参数都是路径 / every later argument is a path\n")

@@ -4,7 +4,9 @@
 #   docs/main.png      docs/main-200.png      the main dialog with 200 rows, one selected, scrolled to the middle
 #   docs/options.png   docs/options-200.png   the options dialog over it
 #   docs/running.png   docs/running-200.png   a shred run in progress
-# Usage: docs/screenshots.sh [path to ashgrind]   (needs xvfb-run, xdotool, ImageMagick)
+#   docs/trash.png     docs/trash-200.png     ashgrind --trash: items gio trash moved to the Trash
+# Usage: docs/screenshots.sh [path to ashgrind]   (needs xvfb-run, xdotool, ImageMagick, gio)
+# ASHGRIND_SHOTS_ONLY=trash takes the Trash listing alone.
 # Only the fonts that scripts/setup installs are seen, so the pictures show what
 # a fresh install renders, whatever else this machine has.
 set -euo pipefail
@@ -77,6 +79,31 @@ start() {
     pids+=($!)
 }
 
+# Files and a folder moved to the Trash by GLib's own "move to trash", then
+# listed with --trash: each by the name and folder it had, its record after it.
+shoot_trash() {
+    local place="$HOME/文档/二〇二六"
+    mkdir -p "$place/旧项目/草稿"
+    for name in "合同 扫描件.pdf" "工资单-十一月.xlsx" "密码备份.txt"; do
+        head -c $((RANDOM * 2)) /dev/urandom > "$place/$name"
+    done
+    head -c 5000 /dev/urandom > "$place/旧项目/草稿/提纲.docx"
+    head -c 9000 /dev/urandom > "$place/旧项目/预算.xlsx"
+    gio trash "$place/合同 扫描件.pdf" "$place/工资单-十一月.xlsx" "$place/旧项目" "$place/密码备份.txt"
+    start trash --trash
+    local main
+    main="$(wait_window '文件粉碎器')"
+    sleep 0.5
+    point "$main" 300 360
+    sleep 0.3
+    shoot "$main" trash
+    kill "${pids[-1]}"
+}
+if [ "${ASHGRIND_SHOTS_ONLY:-}" = trash ]; then
+    shoot_trash
+    exit 0
+fi
+
 # 199 documents and their folder: 200 rows.
 docs="$work/资料/项目文档"
 mkdir -p "$docs"
@@ -129,3 +156,5 @@ for _ in $(seq 1 100); do
 done
 sleep 0.8
 shoot "$main" running
+
+shoot_trash

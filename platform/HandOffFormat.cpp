@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <cctype>
+
 namespace {
 
 void AppendUnit(QByteArray* bytes, char16_t unit)
@@ -30,13 +32,23 @@ int FieldCount(char16_t kind)
         return 1;
     case HandOffKind::Activate:
         return 2;
+    case HandOffKind::Uri:
+        return 1;
     }
     return 0;
 }
 
 int FieldLimit(HandOffKind kind)
 {
-    return kind == HandOffKind::Path ? kMaxHandOffUnits : kMaxActivationUnits;
+    switch (kind) {
+    case HandOffKind::Path:
+        return kMaxHandOffUnits;
+    case HandOffKind::Activate:
+        return kMaxActivationUnits;
+    case HandOffKind::Uri:
+        return kMaxUriUnits;
+    }
+    return 0;
 }
 
 bool IsControl(char32_t c)
@@ -68,6 +80,36 @@ bool ActivationFromField(const QString& text, QByteArray* utf8)
 bool IsHandOffPath(const QByteArray& path)
 {
     return NativePath::Fits(path) && path.startsWith('/') && !path.contains('\0');
+}
+
+bool IsHandOffUri(const QByteArray& uri)
+{
+    if (uri.isEmpty() || uri.size() > kMaxUriUnits)
+        return false;
+    for (const char c : uri) {
+        if (c <= 0x20 || c >= 0x7f)
+            return false;
+    }
+    // A scheme: a letter, then letters, digits, '+', '-', '.', then ':'.
+    const qsizetype colon = uri.indexOf(':');
+    if (colon < 1 || !std::isalpha(uchar(uri.at(0))))
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const char c = uri.at(i);
+        if (!std::isalnum(uchar(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+QByteArray EncodeUriMessage(const QByteArray& uri)
+{
+    if (!IsHandOffUri(uri))
+        return QByteArray();
+    QByteArray bytes;
+    AppendUnit(&bytes, char16_t(HandOffKind::Uri));
+    AppendField(&bytes, QString::fromLatin1(uri));
+    return bytes;
 }
 
 bool IsActivationText(const QByteArray& text)
@@ -148,6 +190,12 @@ HandOffDecode DecodeHandOffMessage(QByteArrayView bytes, HandOffMessage* message
     case HandOffKind::Activate:
         if (!ActivationFromField(fields[0], &decoded.activation.startupId) ||
             !ActivationFromField(fields[1], &decoded.activation.activationToken))
+            return HandOffDecode::Invalid;
+        break;
+    case HandOffKind::Uri:
+        decoded.uri = fields[0].toLatin1();
+        // Only what the sender makes: ASCII that IsHandOffUri takes.
+        if (QString::fromLatin1(decoded.uri) != fields[0] || !IsHandOffUri(decoded.uri))
             return HandOffDecode::Invalid;
         break;
     }

@@ -30,8 +30,14 @@ inline constexpr char kInstanceChannelName[] = "Tarnwicke_smash_file_mutex_flag"
 //        each UTF-8 text without control characters of at most
 //        kMaxActivationUnits units, either may be empty. Brings the window
 //        forward; answered with 0.
+//   'U'  Uri, 1 field: a URI as the launch was given it (a trash:/// URI,
+//        or another that is not a local file), printable ASCII of at most
+//        kMaxUriUnits units. The running instance maps it with its own
+//        trash folders (trash:/// alone: the whole trash) or refuses it with
+//        a box; answered with 0 once that is done.
 //
-// A later launch sends one 'A' first, then a 'P' for each of its paths. A
+// A later launch sends one 'A' first, then a 'P' for each of its paths and a
+// 'U' for each URI. A
 // peer that sends anything else (an unknown kind, a field past its limit,
 // units no sender of ours makes) is cut off and not answered from there on.
 // A new kind of request gets a letter and its fields here, and is checked in
@@ -41,6 +47,7 @@ enum class HandOffKind : char16_t
 {
     Path = u'P',
     Activate = u'A',
+    Uri = u'U',
 };
 
 // Each byte of a path gives at most one unit, so a path the kernel takes (at
@@ -49,8 +56,10 @@ constexpr int kMaxHandOffUnits = NativePath::kMaxPathBytes - 1;
 // Startup ids and activation tokens are short; this leaves room for any a
 // desktop makes.
 constexpr int kMaxActivationUnits = 1024;
-// The longest message, in bytes: a path message.
-constexpr int kMaxHandOffBytes = (1 + kMaxHandOffUnits + 1) * 2;
+// A URI escapes each byte of a path as three characters, and has its scheme.
+constexpr int kMaxUriUnits = 3 * NativePath::kMaxPathBytes + 64;
+// The longest message, in bytes: a URI message.
+constexpr int kMaxHandOffBytes = (1 + kMaxUriUnits + 1) * 2;
 // One answer, in bytes.
 constexpr int kHandOffAnswerBytes = 4;
 
@@ -70,6 +79,7 @@ struct HandOffMessage
     HandOffKind kind = HandOffKind::Path;
     QByteArray path;              // Path: native bytes, absolute
     ActivationRequest activation; // Activate
+    QByteArray uri;               // Uri: ASCII
 };
 
 // True for what a path message carries: an absolute path that fits PATH_MAX.
@@ -78,6 +88,12 @@ bool IsHandOffPath(const QByteArray& path);
 // characters, of at most kMaxActivationUnits units.
 bool IsActivationText(const QByteArray& text);
 
+// True for what a URI message carries: printable ASCII (no blank), with a
+// scheme, of at most kMaxUriUnits characters.
+bool IsHandOffUri(const QByteArray& uri);
+
+// The message for a URI; empty when IsHandOffUri refuses it.
+QByteArray EncodeUriMessage(const QByteArray& uri);
 // The message for path; empty when IsHandOffPath refuses it.
 QByteArray EncodePathMessage(const QByteArray& path);
 // The message that brings the window forward. A startup id or token that

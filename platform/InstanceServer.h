@@ -35,11 +35,14 @@ public:
     using Handler = std::function<int(const QByteArray& path)>;
     // A request to bring the window forward.
     using ActivationHandler = std::function<void(const ActivationRequest& request)>;
+    // A received URI (ASCII). Returns the answer.
+    using UriHandler = std::function<int(const QByteArray& uri)>;
 
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
     ~InstanceServer() override;
 
     void SetActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
+    void SetUriHandler(UriHandler handler) { m_uriHandler = std::move(handler); }
 
     // Listens on the named channel, replacing a stale socket.
     bool Listen(const QString& name = QString::fromLatin1(kInstanceChannelName));
@@ -71,6 +74,7 @@ private:
 
     Handler m_handler;
     ActivationHandler m_activationHandler;
+    UriHandler m_uriHandler;
     QString m_path; // the socket's path while the channel is open
     Fd m_listener;
     QSocketNotifier* m_acceptNotifier = nullptr;

@@ -168,7 +168,8 @@ QByteArray NautilusScript(const QString& executable)
     // holding a line break. NAUTILUS_SCRIPT_SELECTED_URIS can: one URI a line,
     // every line break, percent sign and backslash of a name percent-escaped.
     // The script decodes them with the shell alone (printf's %b reads the
-    // \0ooo octal escapes it builds); anything but a local file is left out.
+    // \0ooo octal escapes it builds). Any other URI (trash:/// in the Trash
+    // view) goes as an --uri= option, for the program to map or refuse.
     // Run without that variable, by hand say, it hands on its arguments.
     // Nautilus shows a script whatever it starts: once the program is gone,
     // the script says so instead.
@@ -185,6 +186,13 @@ QByteArray NautilusScript(const QString& executable)
                            "'\n"
                            "uris=$NAUTILUS_SCRIPT_SELECTED_URIS\n"
                            "set --\n"
+                           "for uri in $uris; do\n"
+                           "    case $uri in\n"
+                           "    file:* | *\\\\*) ;;\n"
+                           "    ?*) set -- \"$@\" \"--uri=$uri\" ;;\n"
+                           "    esac\n"
+                           "done\n"
+                           "set -- \"$@\" --\n"
                            "for uri in $uris; do\n"
                            "    case $uri in\n"
                            "    *\\\\*) continue ;;\n"
@@ -214,7 +222,7 @@ QByteArray NautilusScript(const QString& executable)
                            "    path=$(printf '%bx' \"$escaped\")\n"
                            "    set -- \"$@\" \"${path%x}\"\n"
                            "done\n"
-                           "exec \"$program\" -- \"$@\"\n"))
+                           "exec \"$program\" \"$@\"\n"))
         .arg(kCaption, kComment, ShellWord(executable))
         .toUtf8();
 }

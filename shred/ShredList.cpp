@@ -1,6 +1,7 @@
 #include "shred/ShredList.h"
 
 #include "platform/NativePath.h"
+#include "shred/TrashFolders.h"
 
 namespace {
 
@@ -152,9 +153,14 @@ const GuardedPlaces& ShredList::Guarded()
     return *m_guarded;
 }
 
+bool ShredList::IsGuarded(const ListedPath& listed)
+{
+    return Guarded().Contains(listed.entry) || TrashFolders::IsTrashPlace(listed);
+}
+
 bool ShredList::Admits(const ListedPath& listed)
 {
-    if (!Guarded().Contains(listed.entry))
+    if (!IsGuarded(listed))
         return true;
     if (m_refusedHook)
         m_refusedHook(listed.Path());
@@ -169,6 +175,37 @@ int ShredList::AddPathToList(const QByteArray& path)
     if (listed.dir.isEmpty() || !Admits(listed))
         return 0;
     return AddEntry(folder, listed);
+}
+
+int ShredList::AddListedEntry(const Fd& folder, const ListedPath& listed)
+{
+    m_lastWalkStopped = false;
+    if (!Admits(listed))
+        return 0;
+    const int result = AddEntry(folder, listed);
+    return m_lastWalkStopped ? kWalkStopped : result;
+}
+
+void ShredList::ShowAs(int row, const QString& name, const QString& dir, const QString& note)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Row& r = m_rows[row];
+    r.name = name;
+    r.dir = dir;
+    r.note = note;
+    emit dataChanged(index(row, NameColumn), index(row, ColumnCount - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+void ShredList::SetTrashLink(int row, const TrashLink& link)
+{
+    if (row >= 0 && row < Count())
+        m_rows[row].trash = link;
+}
+
+TrashLink ShredList::TrashLinkOf(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows[row].trash : TrashLink();
 }
 
 int ShredList::AddEntry(const Fd& folder, const ListedPath& given)
@@ -243,7 +280,7 @@ int ShredList::WalkFolder(const Fd& folder, const ListedPath& listed)
             return true;
         }
         // Another name of a guarded place, such as a bind mount of the root.
-        if (Guarded().Contains(child.entry))
+        if (IsGuarded(child))
             return true;
         // A folder already listed is walked again for new contents but keeps
         // its single row.

@@ -3,6 +3,7 @@
 #include "shred/GuardedPlaces.h"
 #include "shred/ListedPath.h"
 #include "shred/ShredOutcome.h"
+#include "shred/TrashLink.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -88,8 +89,20 @@ public:
     // Appends a folder row ("目录") for what listed names.
     void AppendFolderRow(const ListedPath& listed);
 
+    // Adds an entry already resolved against its open folder (a trash's
+    // item or record), as AddPathToList adds what it resolves: 1 when
+    // handled, 0 when refused, kWalkStopped when its walk stopped.
+    int AddListedEntry(const Fd& folder, const ListedPath& listed);
+    // What the name and folder columns show, and the tooltip, for a row whose
+    // path is not what the user knows it by (a trashed item: its original
+    // name and folder). Shown only; the row still names what it listed.
+    void ShowAs(int row, const QString& name, const QString& dir, const QString& note);
+    void SetTrashLink(int row, const TrashLink& link);
+    TrashLink TrashLinkOf(int row) const;
+
     // False for a guarded place (the root, the home folder and the folders
-    // above it, the top-level system folders); the refusal hook is told.
+    // above it, the top-level system folders, the trash folders); the
+    // refusal hook is told.
     bool Admits(const ListedPath& listed);
 
     // Called with true when a folder walk starts and false when it ends (calls
@@ -122,11 +135,13 @@ private:
         bool checked = true;
         int image = ImagePending;
         QString note;
+        TrashLink trash;
     };
 
     int AddEntry(const Fd& folder, const ListedPath& listed);
     int WalkFolder(const Fd& folder, const ListedPath& listed);
     const GuardedPlaces& Guarded();
+    bool IsGuarded(const ListedPath& listed);
 
     QVector<Row> m_rows;
     QSet<QByteArray> m_listedPaths; // every row's joined path, for the duplicate test

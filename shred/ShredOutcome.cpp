@@ -64,6 +64,8 @@ QString OutcomeText(const ShredOutcome& outcome)
         return QStringLiteral("已停止");
     case Kind::OverwrittenNotRemoved:
         return QStringLiteral("内容已清零，但文件无法删除（%1）").arg(ErrorName(outcome.error));
+    case Kind::KeptWithItem:
+        return QStringLiteral("回收站中的项目未被粉碎，其删除记录保留，未作任何改动");
     }
     return QString();
 }

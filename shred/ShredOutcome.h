@@ -29,6 +29,7 @@ struct ShredOutcome
         IoError,               // any other failure of the system (error: its errno)
         Stopped,               // the stop was asked for while it was overwritten
         OverwrittenNotRemoved, // zeroed and cut to length 0, but its removal failed (error)
+        KeptWithItem,          // a trash record whose item is still in the trash: left as it was
     };
 
     Kind kind = Kind::Shredded;

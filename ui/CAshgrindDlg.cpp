@@ -8,6 +8,7 @@
 #include "res/AppTitle.h"
 #include "res/ResourceIds.h"
 #include "settings/gui/OptionDlgTexts.h"
+#include "shred/TrashListing.h"
 #include "skin/AppIcon.h"
 #include "skin/CStatusLine.h"
 #include "skin/ScaledPicture.h"
@@ -200,6 +201,12 @@ int CAshgrindDlg::SetStartPath(const QByteArray& path)
     return 1;
 }
 
+void CAshgrindDlg::SetStartUri(const QByteArray& uri)
+{
+    if (!uri.isEmpty())
+        m_startUris.append(uri);
+}
+
 bool CAshgrindDlg::OnInitDialog()
 {
     SetBackgroundPicture(IDR_MAIN_BACKGROUND);
@@ -209,6 +216,7 @@ bool CAshgrindDlg::OnInitDialog()
     m_instanceServer = new InstanceServer([this](const QByteArray& path) { return OnAddShredPath(path); }, this);
     m_instanceServer->SetActivationHandler(
         [this](const ActivationRequest& request) { BringWindowForward(this, request); });
+    m_instanceServer->SetUriHandler([this](const QByteArray& uri) { return OnAddShredUri(uri); });
     m_instanceServer->Listen();
 
     setWindowIcon(m_icon);
@@ -285,6 +293,11 @@ bool CAshgrindDlg::OnInitDialog()
     }
     if (tooManyFiles)
         held->Hold([this] { MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning); });
+    for (const QByteArray& uri : std::as_const(m_startUris)) {
+        const QString box = ListUri(uri);
+        if (!box.isEmpty())
+            held->Hold([this, box] { MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning); });
+    }
     m_shredList.SetRefusedHook(warn);
     held->ShowOnceUp();
 
@@ -294,6 +307,11 @@ bool CAshgrindDlg::OnInitDialog()
 
 int CAshgrindDlg::AddPathToList(const QByteArray& path)
 {
+    // A trashed item handed over by its place in the trash (a drop from a
+    // Trash window, the context menu there) is listed by where it came from,
+    // with its record.
+    if (const std::optional<int> trashed = TrashListing::AddTrashedPath(m_shredList, path))
+        return *trashed;
     return m_shredList.AddPathToList(path);
 }
 

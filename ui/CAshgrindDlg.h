@@ -56,6 +56,9 @@ public:
     // A path given at start-up (native bytes), added to the list when the
     // dialog initialises; several calls list several paths, in order.
     int SetStartPath(const QByteArray& path);
+    // A URI given at start-up (--trash, --uri=), listed when the dialog
+    // initialises, after the paths.
+    void SetStartUri(const QByteArray& uri);
 
     // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
     // Paths are native bytes.
@@ -92,6 +95,9 @@ public:
     void OnTitleClose();
     void OnTitleMinimize();
     int OnAddShredPath(const QByteArray& path);
+    // A handed-over URI: trash:/// URIs list what they name in this user's
+    // trash; any other is refused with a box (shown once answered).
+    int OnAddShredUri(const QByteArray& uri);
     void OnDropFiles(const QList<QUrl>& urls);
 
     // State read by tests and by the run.
@@ -123,6 +129,9 @@ private:
     // A handed-over path: added, and the row limit said when its walk stopped
     // there (once for a burst, after the hand-off is answered).
     void AddHandedPath(const QByteArray& path);
+    // Lists what a URI names (a local file, or trash:///...); returns the box
+    // to show about it, empty when there is none.
+    QString ListUri(const QByteArray& uri);
 
     AshgrindSettings& m_settings; // the application's
     // Controls and state of the dialog.
@@ -131,6 +140,7 @@ private:
     QIcon m_icon;
     QIcon m_imageList[2]; // at both sizes
     QList<QByteArray> m_startPaths;
+    QList<QByteArray> m_startUris;
     int m_bShredding = 0;
     int m_bStop = 0;
     QFont m_fontList;

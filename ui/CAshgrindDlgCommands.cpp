@@ -6,6 +6,7 @@
 #include "platform/gui/Choosers.h"
 #include "platform/gui/MessageBox.h"
 #include "settings/gui/COptionDlg.h"
+#include "shred/TrashUri.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QDragEnterEvent>
@@ -67,19 +68,67 @@ void CAshgrindDlg::OnAddFolder()
 
 void CAshgrindDlg::OnDropFiles(const QList<QUrl>& urls)
 {
+    QStringList boxes;
     for (const QUrl& url : urls) {
         // Only local items: a remote location or a web link is never listed.
         const QByteArray path = LocalPath(url);
-        if (NativePath::Fits(path))
+        if (NativePath::Fits(path)) {
             AddPathToList(path);
+            continue;
+        }
+        // What a Trash window drops is named by trash:/// URIs; anything
+        // else that is no local file is refused with its reason.
+        if (url.scheme() != QLatin1String("file")) {
+            const QString box = ListUri(url.toEncoded());
+            if (!box.isEmpty() && !boxes.contains(box))
+                boxes.append(box);
+        }
     }
     SetStatusText(kRecordCount.arg(m_shredList.Count()));
+    for (const QString& box : std::as_const(boxes))
+        MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning);
 }
 
 int CAshgrindDlg::OnAddShredPath(const QByteArray& path)
 {
     AddHandedPath(path);
     return 0;
+}
+
+int CAshgrindDlg::OnAddShredUri(const QByteArray& uri)
+{
+    const QString box = ListUri(uri);
+    SetStatusText(kFileCount.arg(m_shredList.Count()));
+    // Shown once the hand-off is answered: the later launch waits for the
+    // answer, not for the user.
+    if (!box.isEmpty())
+        QTimer::singleShot(0, this, [this, box] { MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning); });
+    return 0;
+}
+
+QString CAshgrindDlg::ListUri(const QByteArray& uri)
+{
+    const QString shown = QString::fromLatin1(uri);
+    const QUrl url = QUrl::fromEncoded(uri);
+    if (url.isLocalFile()) {
+        const QByteArray path = LocalPath(url);
+        if (NativePath::Fits(path))
+            AddPathToList(path);
+        return QString();
+    }
+    if (!TrashUri::IsTrashUri(uri))
+        return kRefusedUri.arg(shown);
+    switch (TrashUri::Add(m_shredList, uri)) {
+    case TrashUri::Result::Listed:
+        return QString();
+    case TrashUri::Result::WalkStopped:
+        return kTooManyFiles;
+    case TrashUri::Result::Empty:
+        return kTrashEmpty;
+    case TrashUri::Result::NotFound:
+        break;
+    }
+    return kNotInTrash.arg(QUrl::fromPercentEncoding(uri));
 }
 
 void CAshgrindDlg::AddHandedPath(const QByteArray& path)

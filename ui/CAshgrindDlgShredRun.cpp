@@ -9,6 +9,7 @@
 #include "shred/OtherNames.h"
 #include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
+#include "shred/TrashRun.h"
 #include "ui/MainDialogTexts.h"
 
 #include <QKeyEvent>
@@ -152,12 +153,22 @@ void CAshgrindDlg::OnStartShred()
             continue;
         current = row;
         ShredOutcome outcome;
+        // A trash record goes only with its item: while the item stays, so
+        // does the record that restores it.
+        if (TrashRun::KeepsRecord(m_shredList, row)) {
+            outcome = ShredOutcome::Of(ShredOutcome::Kind::KeptWithItem);
+            m_shredList.SetOutcome(row, outcome);
+            CountFailure(OutcomeText(outcome), &failures);
+            continue;
+        }
         // A copy: handlers run during the row may append rows and move the list's storage.
         // A row whose file went is done with, shredded or only deleted; only
         // a shredded one counts as such in the summary's sentence, the others
         // are counted below it.
-        if (ShredPath(m_shredList.Listed(row), &outcome))
+        if (ShredPath(m_shredList.Listed(row), &outcome)) {
             m_shredList.MarkShredded(row);
+            TrashRun::RecordGone(m_shredList, row);
+        }
         m_shredList.SetOutcome(row, outcome);
         if (outcome.kind == ShredOutcome::Kind::Shredded)
             ++shredded;

@@ -129,8 +129,16 @@ inline const QString kOtherNames =
                    "通过列表之外的名称只能看到清零后的空文件，这些名称本身不会被删除。\n\n确定要继续吗？");
 
 // A place that is never shredded: the root, the home folder or a folder above
-// it, a top-level system folder.
-inline const QString kGuardedPlace =
-    QStringLiteral("“%1”是系统目录或用户主目录（或包含主目录的目录），为保护系统和您的数据，不能加入粉碎列表。");
+// it, a top-level system folder, a trash folder (its items can be listed:
+// 粉碎回收站).
+inline const QString kGuardedPlace = QStringLiteral(
+    "“%1”是系统目录、用户主目录（或包含主目录的目录）或回收站目录，为保护系统和您的数据，不能加入粉碎列表。");
+
+// A URI that names no local file and nothing in the Trash (sftp://, http://).
+inline const QString kRefusedUri = QStringLiteral("无法粉碎“%1”：只能粉碎本机上的文件、文件夹和回收站中的项目。");
+// A trash:/// URI whose item none of this user's trash folders holds.
+inline const QString kNotInTrash = QStringLiteral("回收站中没有“%1”所指的项目，它可能已被还原或删除。");
+// The whole trash was asked for and holds nothing.
+inline const QString kTrashEmpty = QStringLiteral("回收站是空的，没有可粉碎的项目。");
 
 } // namespace MainDialogTexts

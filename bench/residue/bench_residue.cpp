@@ -4,6 +4,7 @@
 // text to stdout.
 //
 // Usage: bench_residue [--passes N] PATH...   (N defaults to 7)
+//        bench_residue [--passes N] --trash   (everything in the Trash, as ashgrind --trash lists it)
 // Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
 
 #include "platform/gui/MessageBox.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
         args = args.mid(2);
     }
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_residue [--passes N] PATH...\n");
+        std::fprintf(stderr, "usage: bench_residue [--passes N] PATH... | --trash\n");
         return 2;
     }
     QString summary;
@@ -41,8 +42,12 @@ int main(int argc, char** argv)
     CAshgrindDlg dlg(settings);
     dlg.show();
     QApplication::processEvents();
-    for (const QString& path : args)
-        dlg.AddPathToList(QFile::encodeName(path));
+    for (const QString& path : args) {
+        if (path == QLatin1String("--trash"))
+            dlg.OnAddShredUri("trash:///");
+        else
+            dlg.AddPathToList(QFile::encodeName(path));
+    }
     dlg.OnStartShred();
     std::printf("%s\n", qPrintable(summary));
     return 0;

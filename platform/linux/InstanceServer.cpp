@@ -372,6 +372,8 @@ int InstanceServer::Handle(const HandOffMessage& message)
         if (m_activationHandler)
             m_activationHandler(message.activation);
         return 0;
+    case HandOffKind::Uri:
+        return m_uriHandler ? m_uriHandler(message.uri) : 0;
     }
     return 0;
 }

@@ -40,6 +40,8 @@ private slots:
     void unfitPathHasNoMessage();
     void activateMessage_data();
     void activateMessage();
+    void uriMessage_data();
+    void uriMessage();
     void decodeRefusesOrWaits_data();
     void decodeRefusesOrWaits();
     void messagesBackToBack();
@@ -141,6 +143,43 @@ void TestHandOffFormat::activateMessage()
     QCOMPARE(message.activation.activationToken, sentToken);
 }
 
+void TestHandOffFormat::uriMessage_data()
+{
+    QTest::addColumn<QByteArray>("uri");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("the whole trash") << QByteArray("trash:///") << true;
+    QTest::newRow("an escaped item") << QByteArray("trash:///%E6%96%87%20x") << true;
+    QTest::newRow("a volume's item") << QByteArray("trash:///%5Cmnt%5C.Trash-0%5Cfiles%5Cx") << true;
+    QTest::newRow("another scheme, for a refusal") << QByteArray("sftp://host/x") << true;
+    QTest::newRow("longest") << "trash:///" + QByteArray(kMaxUriUnits - 9, 'x') << true;
+    QTest::newRow("too long") << "trash:///" + QByteArray(kMaxUriUnits - 8, 'x') << false;
+    QTest::newRow("a blank") << QByteArray("trash:///a b") << false;
+    QTest::newRow("not ASCII") << QByteArray("trash:///文") << false;
+    QTest::newRow("a control byte") << QByteArray("trash:///a\nb") << false;
+    QTest::newRow("no scheme") << QByteArray("/just/a/path") << false;
+    QTest::newRow("a scheme starting with a digit") << QByteArray("1x:/a") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestHandOffFormat::uriMessage()
+{
+    QFETCH(QByteArray, uri);
+    QFETCH(bool, sent);
+    const QByteArray bytes = EncodeUriMessage(uri);
+    QCOMPARE(!bytes.isEmpty(), sent);
+    if (!sent)
+        return;
+    QCOMPARE(bytes, Units({u'U'}) + UnitsOf(QString::fromLatin1(uri)) + Units({0}));
+    QVERIFY(bytes.size() <= kMaxHandOffBytes);
+    HandOffMessage message;
+    qsizetype used = 0;
+    QCOMPARE(DecodeHandOffMessage(bytes, &message, &used), HandOffDecode::Complete);
+    QCOMPARE(used, bytes.size());
+    QCOMPARE(message.kind, HandOffKind::Uri);
+    QCOMPARE(message.uri, uri);
+}
+
 void TestHandOffFormat::decodeRefusesOrWaits_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -173,6 +212,12 @@ void TestHandOffFormat::decodeRefusesOrWaits_data()
         << Units({u'A', 0}) + Repeat(Units({'t'}), kMaxActivationUnits + 1) << invalid;
     QTest::newRow("control character in a startup id") << Units({u'A', 'a', 0x0A, 'b', 0, 0}) << invalid;
     QTest::newRow("lone surrogate in a token") << Units({u'A', 0, 'a', 0xDC41, 0}) << invalid;
+    QTest::newRow("URI without a scheme") << Units({u'U', '/', 'a', 0}) << invalid;
+    QTest::newRow("URI with a blank") << Units({u'U', 't', ':', ' ', 0}) << invalid;
+    QTest::newRow("URI not ASCII") << Units({u'U', 't', ':', 0x6587, 0}) << invalid;
+    QTest::newRow("URI past its limit, unended")
+        << Units({u'U', 't', ':'}) + Repeat(Units({'x'}), kMaxUriUnits) << invalid;
+    QTest::newRow("URI without its terminator") << Units({u'U', 't', ':'}) << more;
 }
 
 void TestHandOffFormat::decodeRefusesOrWaits()

@@ -141,6 +141,7 @@ private slots:
     void firstLaunchWithoutDisplay_data();
     void firstLaunchWithoutDisplay();
     void twoRealInstances();
+    void trashRequestIsHandedOverAsGiven();
 
 private:
     QProcessEnvironment Environment(const QString& runtime) const;
@@ -159,7 +160,9 @@ private:
     QByteArray m_here; // the later instances' current folder, with a '/'
     QList<QByteArray> m_received;
     QList<ActivationRequest> m_activations;
-    // What came, in order: 'A' for each activation, 'P' for each path.
+    QList<QByteArray> m_uris;
+    // What came, in order: 'A' for each activation, 'P' for each path, 'U'
+    // for each URI.
     QByteArray m_kinds;
     // Runs inside the handler, before the answer goes back.
     std::function<void()> m_beforeAnswer;
@@ -224,6 +227,11 @@ void TestLaterInstance::initTestCase()
         m_activations << request;
         m_kinds += 'A';
     });
+    m_server.SetUriHandler([this](const QByteArray& uri) {
+        m_uris << uri;
+        m_kinds += 'U';
+        return 0;
+    });
     QVERIFY(QFileInfo::exists(m_runtime.filePath(QStringLiteral("Tarnwicke_Application_Single_Instance"))));
 }
 
@@ -234,6 +242,7 @@ void TestLaterInstance::init()
     QCOMPARE(m_server.FullServerName(), m_runtime.filePath(QStringLiteral("Tarnwicke_smash_file_mutex_flag")));
     m_received.clear();
     m_activations.clear();
+    m_uris.clear();
     m_kinds.clear();
     m_beforeAnswer = nullptr;
 }
@@ -499,6 +508,28 @@ void TestLaterInstance::twoRealInstances()
         QCOMPARE(file.readAll(), QByteArray("untouched"));
     }
     QVERIFY(m_received.isEmpty());
+}
+
+void TestLaterInstance::trashRequestIsHandedOverAsGiven()
+{
+    // The later launch has a trash of its own: nothing of it is resolved
+    // there; the request goes over as given, for the running instance to map
+    // with its own environment.
+    QTemporaryDir laterHome;
+    QVERIFY(laterHome.isValid());
+    QProcessEnvironment env = Environment(m_runtime.path());
+    env.insert(QStringLiteral("HOME"), laterHome.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), laterHome.path());
+    QVERIFY(QDir().mkpath(laterHome.path() + QStringLiteral("/Trash/files/x y")));
+    QProcess later;
+    Start(later, {"/a", "--trash", "--uri=trash:///x%20y", "--uri=not a uri", "--uri=sftp://h/p"}, m_runtime.path(),
+          env);
+    QCOMPARE(WaitForExit(later), 0);
+    QVERIFY(later.readAllStandardError().contains("argument 4: not a usable URI, left out"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_received, QList<QByteArray>{"/a"});
+    QCOMPARE(m_uris, (QList<QByteArray>{"trash:///", "trash:///x%20y", "sftp://h/p"}));
+    QCOMPARE(m_kinds, QByteArray("APUUU"));
 }
 
 QTEST_GUILESS_MAIN(TestLaterInstance)

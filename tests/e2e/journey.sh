@@ -6,29 +6,7 @@
 set -euo pipefail
 
 exe="$1"
-work="$(mktemp -d)"
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Prints the id of the first visible window with exactly this title, waiting up to 20 s.
-wait_window() {
-    local id=""
-    for _ in $(seq 1 100); do
-        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
+. "$(dirname "$0")/lib.sh"
 
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -45,6 +23,7 @@ cp "$data/neighbour.txt" "$work/neighbour.expected"
 
 "$exe" "$data/folder" "$data/also.txt" &
 app_pid=$!
+pids+=("$app_pid")
 main="$(wait_window '文件粉碎器')" || fail "the main window did not appear"
 
 # A later launch hands its path over and ends at once without a window.
@@ -79,5 +58,4 @@ if kill -0 "$app_pid" 2>/dev/null; then
     fail "the program did not end on 退出系统"
 fi
 wait "$app_pid" || fail "the program ended with an error"
-app_pid=""
 echo "journey passed"

@@ -31,6 +31,27 @@ wait_line() {
     return 1
 }
 
+# Prints the id of the first visible window with exactly this title, waiting
+# up to 20 s.
+wait_window() {
+    local id=""
+    for _ in $(seq 1 100); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
+# Waits up to 20 s until no visible window has exactly this title.
+wait_gone() {
+    for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # Retries a command for up to 10 s, until it succeeds.
 eventually() {
     for _ in $(seq 1 50); do

@@ -593,7 +593,54 @@ def run(fm, exe_source, work):
             stop(process)
 
 
+def run_trash(exe_source, work):
+    """GLib's own "move to trash" (gio trash) makes the items; ashgrind --trash
+    must list each by the name and folder it had, and its record after it."""
+    # Nothing to register: "-" in the table's column.
+    result = {"fm": "gio-trash", "registered": "-", "menu": "gio trash, then ashgrind --trash", "entry": False,
+              "rows": [], "removal": "-", "note": ""}
+    home = os.environ["HOME"]
+    items_dir = os.path.join(home, "待 粉碎")
+    os.makedirs(os.path.join(items_dir, ITEMS[1]), exist_ok=True)
+    open(os.path.join(items_dir, ITEMS[1], "inner"), "w").close()
+    open(os.path.join(items_dir, ITEMS[0]), "w").close()
+    open(os.path.join(os.fsencode(items_dir), RAW_ITEM), "w").close()
+    trashed = subprocess.run(["gio", "trash", "--", os.path.join(items_dir, ITEMS[0]),
+                              os.path.join(items_dir, ITEMS[1]),
+                              os.path.join(os.fsencode(items_dir), RAW_ITEM)], capture_output=True)
+    if trashed.returncode != 0:
+        result["note"] = "gio trash failed: " + trashed.stderr.decode("utf-8", "replace")
+        return result
+    result["entry"] = True
+    pyatspi.setTimeout(2000, 15000)
+    started = []
+    try:
+        started.append(subprocess.Popen(["openbox"], stderr=subprocess.DEVNULL))
+        started.append(subprocess.Popen([exe_source, "--trash"], cwd=home,
+                                        stderr=open(os.path.join(work, "ashgrind.log"), "w")))
+        ash = wait_for(lambda: application("ashgrind"), 30)
+        wanted = [[name, items_dir + "/"] for name in ITEMS + [RAW_SHOWN]] + [["inner", items_dir + "/" + ITEMS[1] + "/"]]
+        arrived = ash and wait_for(
+            lambda: (lambda r: r if all(w in [[c[0], c[2]] for c in r] for w in wanted) else None)(rows(ash)), 20)
+        result["rows"] = rows(ash) if ash else []
+        records = [c for c in result["rows"] if c[0].endswith(".trashinfo")]
+        if not arrived:
+            result["note"] = "the trashed items did not arrive by their original names"
+        elif len(records) != 3:
+            result["note"] = "%d records listed, not 3" % len(records)
+        else:
+            # The table names the items by the folder they came from.
+            result["rows"] = [c for c in result["rows"] if not c[0].endswith(".trashinfo")] + records
+        return result
+    finally:
+        for process in reversed(started):
+            stop(process)
+
+
 if __name__ == "__main__":
-    result = run(sys.argv[1], sys.argv[2], sys.argv[3])
+    if sys.argv[1] == "gio-trash":
+        result = run_trash(sys.argv[2], sys.argv[3])
+    else:
+        result = run(sys.argv[1], sys.argv[2], sys.argv[3])
     with open(os.path.join(sys.argv[3], "result.json"), "w") as out:
         json.dump(result, out, ensure_ascii=False)

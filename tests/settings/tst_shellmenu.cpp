@@ -319,24 +319,28 @@ void TestShellMenu::nautilusScriptReadsEveryName_data()
     QTest::addColumn<QByteArray>("uris"); // its value
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected"); // after "--"
+    QTest::addColumn<QStringList>("options");  // before "--"
 
     const QStringList names = {QStringLiteral("%F %f %%"), QStringLiteral("x")};
     QTest::newRow("escapes as GLib writes them")
         << true << QByteArray("file:///tmp/a%20b%0Ac\nfile:///tmp/%25F%20%25f%20%25%25%5Cx\n") << names
-        << QStringList{QStringLiteral("/tmp/a b\nc"), QStringLiteral("/tmp/%F %f %%\\x")};
+        << QStringList{QStringLiteral("/tmp/a b\nc"), QStringLiteral("/tmp/%F %f %%\\x")} << QStringList();
     QTest::newRow("UTF-8, escaped or not") << true << QByteArray("file:///tmp/\xe6\x96\xb0%E6%96%B0\n") << names
-                                           << QStringList{QStringLiteral("/tmp/新新")};
-    QTest::newRow("a name ending in a line break")
-        << true << QByteArray("file:///tmp/x%0A%0A\n") << names << QStringList{QStringLiteral("/tmp/x\n\n")};
+                                           << QStringList{QStringLiteral("/tmp/新新")} << QStringList();
+    QTest::newRow("a name ending in a line break") << true << QByteArray("file:///tmp/x%0A%0A\n") << names
+                                                   << QStringList{QStringLiteral("/tmp/x\n\n")} << QStringList();
     QTest::newRow("shell characters") << true << QByteArray("file:///tmp/$(id)%20`id`%20'\"*?[a]-%5C\n") << names
-                                      << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")};
-    QTest::newRow("only local files") << true << QByteArray("trash:///x\nsftp://host/y\nfile:///ok\n") << names
-                                      << QStringList{QStringLiteral("/ok")};
-    QTest::newRow("broken escapes left out")
-        << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n") << names << QStringList{QStringLiteral("/c")};
-    QTest::newRow("nothing local") << true << QByteArray("") << names << QStringList();
+                                      << QStringList{QStringLiteral("/tmp/$(id) `id` '\"*?[a]-\\")} << QStringList();
+    QTest::newRow("other URIs as options, in order")
+        << true << QByteArray("trash:///x\nsftp://host/y\nfile:///ok\ntrash:///%5Cmnt%5C.Trash-0%5Cfiles%5Cz\n")
+        << names << QStringList{QStringLiteral("/ok")}
+        << QStringList{QStringLiteral("--uri=trash:///x"), QStringLiteral("--uri=sftp://host/y"),
+                       QStringLiteral("--uri=trash:///%5Cmnt%5C.Trash-0%5Cfiles%5Cz")};
+    QTest::newRow("broken escapes left out") << true << QByteArray("file:///a%2\nfile:///b%zz\nfile:///c\n") << names
+                                             << QStringList{QStringLiteral("/c")} << QStringList();
+    QTest::newRow("nothing local") << true << QByteArray("") << names << QStringList() << QStringList();
     QTest::newRow("run by hand: the arguments")
-        << false << QByteArray() << QStringList{"-x", "a %F b"} << QStringList{"-x", "a %F b"};
+        << false << QByteArray() << QStringList{"-x", "a %F b"} << QStringList{"-x", "a %F b"} << QStringList();
 }
 
 void TestShellMenu::nautilusScriptReadsEveryName()
@@ -345,6 +349,7 @@ void TestShellMenu::nautilusScriptReadsEveryName()
     QFETCH(QByteArray, uris);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, options);
 
     QTemporaryDir files;
     QVERIFY(files.isValid());
@@ -372,7 +377,7 @@ void TestShellMenu::nautilusScriptReadsEveryName()
     QVERIFY(raw.endsWith('\0'));
     for (const QByteArray& arg : raw.chopped(1).split('\0'))
         got.append(QString::fromUtf8(arg));
-    QCOMPARE(got, QStringList{QStringLiteral("--")} + expected);
+    QCOMPARE(got, options + QStringList{QStringLiteral("--")} + expected);
 }
 
 void TestShellMenu::registeredOnlyWhenEverythingPointsHere_data()

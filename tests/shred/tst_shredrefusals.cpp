@@ -114,6 +114,9 @@ bool RemakeWithInode(const QByteArray& folder, const QByteArray& name, quint64 i
         if (InodeOf(path) == inode)
             return true;
         ::rename(path.constData(), (folder + "/aside-" + QByteArray::number(attempt)).constData());
+        // XFS frees removed inodes in the background; a sync lets the
+        // freed number come back instead of depending on that timing.
+        ::sync();
     }
     return false;
 }
