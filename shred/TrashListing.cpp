@@ -87,11 +87,11 @@ void ShowOriginal(ShredList& list, int first, int last, const ListedPath& item,
     }
 }
 
-int AddRecord(ShredList& list, const TrashPart& info, const ListedPath& record, const TrashFolders::Trash& trash,
+int AddRecord(ShredList& list, ShredListFiller& filler, const TrashPart& info, const ListedPath& record, const TrashFolders::Trash& trash,
               const QByteArray& itemName, int itemRow, const std::optional<QByteArray>& original)
 {
     const int before = list.Count();
-    const int result = list.AddListedEntry(info.contents, record);
+    const int result = filler.AddListedEntry(info.contents, record);
     if (list.Count() == before)
         return result;
     const int row = list.Count() - 1;
@@ -103,7 +103,7 @@ int AddRecord(ShredList& list, const TrashPart& info, const ListedPath& record, 
 }
 
 // Lists a path inside an item, resolved below the item and nowhere else.
-int AddInside(ShredList& list, const TrashPart& files, const TrashPart& info, const TrashFolders::Trash& trash,
+int AddInside(ShredList& list, ShredListFiller& filler, const TrashPart& files, const TrashPart& info, const TrashFolders::Trash& trash,
               const Selection& selection)
 {
     const QByteArray itemPath = files.listed.Path() + '/' + selection.item;
@@ -114,7 +114,7 @@ int AddInside(ShredList& list, const TrashPart& files, const TrashPart& info, co
     if (!listed.Path().startsWith(itemPath + '/') || !listed.entry.Exists())
         return 0;
     const int first = list.Count();
-    const int result = list.AddListedEntry(folder, listed);
+    const int result = filler.AddListedEntry(folder, listed);
     if (list.Count() == first)
         return result;
     const ListedPath record = ListedChild(info.listed, info.contents, TrashInfo::RecordName(selection.item));
@@ -127,7 +127,7 @@ int AddInside(ShredList& list, const TrashPart& files, const TrashPart& info, co
 
 } // namespace
 
-int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection& selection)
+int AddTrash(ShredList& list, ShredListFiller& filler, const TrashFolders::Trash& trash, const Selection& selection)
 {
     TrashPart files;
     TrashPart info;
@@ -136,7 +136,7 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
     if (!haveFiles && !haveInfo)
         return 0;
     if (!selection.inside.isEmpty())
-        return haveFiles && haveInfo ? AddInside(list, files, info, trash, selection) : 0;
+        return haveFiles && haveInfo ? AddInside(list, filler, files, info, trash, selection) : 0;
 
     const QList<QByteArray> itemNames = haveFiles ? Names(files.contents) : QList<QByteArray>();
     const QSet<QByteArray> items(itemNames.begin(), itemNames.end());
@@ -146,15 +146,15 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
             continue;
         found = true;
         // The trash is listed as a walk is: at the row limit it stops.
-        if (list.Count() >= ShredList::kRowLimit)
-            return ShredList::kWalkStopped;
+        if (list.Count() >= ShredListFiller::kRowLimit)
+            return ShredListFiller::kWalkStopped;
         const ListedPath item = ListedChild(files.listed, files.contents, name);
         const ListedPath record =
             haveInfo ? ListedChild(info.listed, info.contents, TrashInfo::RecordName(name)) : ListedPath();
         const std::optional<QByteArray> original = haveInfo ? OriginalOf(info, record, trash.topFolder) : std::nullopt;
         const int first = list.Count();
-        const int result = list.AddListedEntry(files.contents, item);
-        if (result == ShredList::kWalkStopped)
+        const int result = filler.AddListedEntry(files.contents, item);
+        if (result == ShredListFiller::kWalkStopped)
             return result;
         // Listed already, or refused: its record stays where it is too.
         if (list.Count() == first)
@@ -162,8 +162,8 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
         const int itemRow = list.Count() - 1;
         ShowOriginal(list, first, itemRow, item, original);
         if (record.entry.kind == FileOps::EntryKind::RegularFile &&
-            AddRecord(list, info, record, trash, name, itemRow, original) == ShredList::kWalkStopped)
-            return ShredList::kWalkStopped;
+            AddRecord(list, filler, info, record, trash, name, itemRow, original) == ShredListFiller::kWalkStopped)
+            return ShredListFiller::kWalkStopped;
     }
 
     // Records whose item is gone: what they keep is the original path alone.
@@ -175,29 +175,29 @@ int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection&
         if (itemName.isEmpty() || items.contains(itemName) || (!selection.item.isEmpty() && itemName != selection.item))
             continue;
         found = true;
-        if (list.Count() >= ShredList::kRowLimit)
-            return ShredList::kWalkStopped;
+        if (list.Count() >= ShredListFiller::kRowLimit)
+            return ShredListFiller::kWalkStopped;
         const ListedPath record = ListedChild(info.listed, info.contents, name);
         if (record.entry.kind != FileOps::EntryKind::RegularFile)
             continue;
         const std::optional<QByteArray> original = OriginalOf(info, record, trash.topFolder);
-        if (AddRecord(list, info, record, trash, itemName, -1, original) == ShredList::kWalkStopped)
-            return ShredList::kWalkStopped;
+        if (AddRecord(list, filler, info, record, trash, itemName, -1, original) == ShredListFiller::kWalkStopped)
+            return ShredListFiller::kWalkStopped;
     }
     return selection.item.isEmpty() || found ? 1 : 0;
 }
 
-int AddAllTrash(ShredList& list)
+int AddAllTrash(ShredList& list, ShredListFiller& filler)
 {
     int result = 1;
     for (const TrashFolders::Trash& trash : TrashFolders::FindAll()) {
-        if (AddTrash(list, trash) == ShredList::kWalkStopped)
-            return ShredList::kWalkStopped;
+        if (AddTrash(list, filler, trash) == ShredListFiller::kWalkStopped)
+            return ShredListFiller::kWalkStopped;
     }
     return result;
 }
 
-std::optional<int> AddTrashedPath(ShredList& list, const QByteArray& path)
+std::optional<int> AddTrashedPath(ShredList& list, ShredListFiller& filler, const QByteArray& path)
 {
     // Most paths are nowhere near a trash: only these look further.
     if (!path.contains("/files/") || (!path.contains("/Trash/") && !path.contains("/.Trash")))
@@ -215,7 +215,7 @@ std::optional<int> AddTrashedPath(ShredList& list, const QByteArray& path)
         const qsizetype split = below.indexOf('/');
         const Selection selection{split < 0 ? below : below.left(split),
                                   split < 0 ? QByteArray() : below.mid(split + 1)};
-        return AddTrash(list, trash, selection);
+        return AddTrash(list, filler, trash, selection);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 #include "shred/TrashFolders.h"
 
 #include <QByteArray>
@@ -27,18 +28,18 @@ struct Selection
 };
 
 // 1 when listed, 0 when the trash (or the selection) is not there or not
-// usable, ShredList::kWalkStopped when the row limit was reached.
-int AddTrash(ShredList& list, const TrashFolders::Trash& trash, const Selection& selection = Selection());
+// usable, ShredListFiller::kWalkStopped when the row limit was reached.
+int AddTrash(ShredList& list, ShredListFiller& filler, const TrashFolders::Trash& trash, const Selection& selection = Selection());
 
 // Every trash of this user (TrashFolders::FindAll), whole.
-int AddAllTrash(ShredList& list);
+int AddAllTrash(ShredList& list, ShredListFiller& filler);
 
 // A local path that names an item of one of this user's trash folders (or
 // something inside a folder item), as file managers hand trashed items over
 // by their place in files/: listed as AddTrash lists it, by its original
 // place and with its record. Nothing when the path lies in no trash of ours:
 // the caller lists it as any path.
-std::optional<int> AddTrashedPath(ShredList& list, const QByteArray& path);
+std::optional<int> AddTrashedPath(ShredList& list, ShredListFiller& filler, const QByteArray& path);
 
 // The texts of trashed rows.
 QString ItemNote(const QString& realPath);

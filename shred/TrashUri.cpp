@@ -85,14 +85,14 @@ std::optional<Target> Parse(const QByteArray& uri)
     return target;
 }
 
-Result Add(ShredList& list, const QByteArray& uri)
+Result Add(ShredList& list, ShredListFiller& filler, const QByteArray& uri)
 {
     const std::optional<Target> target = Parse(uri);
     if (!target)
         return Result::NotFound;
     const int before = list.Count();
     if (target->item.isEmpty()) {
-        if (TrashListing::AddAllTrash(list) == ShredList::kWalkStopped)
+        if (TrashListing::AddAllTrash(list, filler) == ShredListFiller::kWalkStopped)
             return Result::WalkStopped;
         return list.Count() == before ? Result::Empty : Result::Listed;
     }
@@ -107,8 +107,8 @@ Result Add(ShredList& list, const QByteArray& uri)
                 target->itemFolder.isEmpty() ? trash.home : target->itemFolder == trash.path + "/files";
             if (!matches)
                 continue;
-            const int result = TrashListing::AddTrash(list, trash, {name, target->inside});
-            if (result == ShredList::kWalkStopped)
+            const int result = TrashListing::AddTrash(list, filler, trash, {name, target->inside});
+            if (result == ShredListFiller::kWalkStopped)
                 return Result::WalkStopped;
             if (result == 1)
                 return Result::Listed;

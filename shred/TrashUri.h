@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QByteArray>
 
@@ -39,6 +40,6 @@ enum class Result
     Empty,       // the whole trash was asked for and holds nothing
 };
 // Lists what the URI names, as TrashListing does.
-Result Add(ShredList& list, const QByteArray& uri);
+Result Add(ShredList& list, ShredListFiller& filler, const QByteArray& uri);
 
 } // namespace TrashUri

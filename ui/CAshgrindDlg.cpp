@@ -271,8 +271,8 @@ bool CAshgrindDlg::OnInitDialog()
     m_imageList[ShredList::ImageShredded] = LoadRowImage(IDB_ROW_SHREDDED);
     m_shredList.SetImages(m_imageList[ShredList::ImagePending], m_imageList[ShredList::ImageShredded]);
     const auto warn = [this](const QByteArray& path) { WarnGuardedPlace(path); };
-    m_shredList.SetRefusedHook(warn);
-    m_shredList.SetBusyHook([](bool busy) {
+    m_listFiller.SetRefusedHook(warn);
+    m_listFiller.SetBusyHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
@@ -284,12 +284,12 @@ bool CAshgrindDlg::OnInitDialog()
     // The window is not on the screen yet: what is said about the start
     // paths waits until it is.
     auto* held = new HeldBoxes(this);
-    m_shredList.SetRefusedHook(
+    m_listFiller.SetRefusedHook(
         [this, held](const QByteArray& path) { held->Hold([this, path] { WarnGuardedPlace(path); }); });
     bool tooManyFiles = false;
     for (const QByteArray& path : std::as_const(m_startPaths)) {
         AddPathToList(path);
-        tooManyFiles = tooManyFiles || m_shredList.LastWalkStopped();
+        tooManyFiles = tooManyFiles || m_listFiller.LastWalkStopped();
     }
     if (tooManyFiles)
         held->Hold([this] { MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning); });
@@ -298,7 +298,7 @@ bool CAshgrindDlg::OnInitDialog()
         if (!box.isEmpty())
             held->Hold([this, box] { MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning); });
     }
-    m_shredList.SetRefusedHook(warn);
+    m_listFiller.SetRefusedHook(warn);
     held->ShowOnceUp();
 
     setAcceptDrops(true);
@@ -310,9 +310,9 @@ int CAshgrindDlg::AddPathToList(const QByteArray& path)
     // A trashed item handed over by its place in the trash (a drop from a
     // Trash window, the context menu there) is listed by where it came from,
     // with its record.
-    if (const std::optional<int> trashed = TrashListing::AddTrashedPath(m_shredList, path))
+    if (const std::optional<int> trashed = TrashListing::AddTrashedPath(m_shredList, m_listFiller, path))
         return *trashed;
-    return m_shredList.AddPathToList(path);
+    return m_listFiller.AddPathToList(path);
 }
 
 bool CAshgrindDlg::IsPathInList(const QByteArray& path) const

@@ -3,6 +3,7 @@
 #include "settings/AshgrindSettings.h"
 #include "shred/EventPump.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 #include "skin/CBitmapDialog.h"
 #include "skin/CButtonST.h"
 #include "skin/CCylinderProgressCtrlST.h"
@@ -60,7 +61,8 @@ public:
     // initialises, after the paths.
     void SetStartUri(const QByteArray& uri);
 
-    // Shred list operations (the rows live in m_shredList, shown by m_listFiles).
+    // Shred list operations (the rows live in m_shredList, filled by
+    // m_listFiller and shown by m_listFiles).
     // Paths are native bytes.
     int AddPathToList(const QByteArray& path);
     bool IsPathInList(const QByteArray& path) const;
@@ -158,6 +160,7 @@ private:
     CHyperLink m_linkFeedback;
 
     ShredList m_shredList;
+    ShredListFiller m_listFiller{m_shredList}; // fills m_shredList
     TimeSlicedPump m_pump; // keeps the window alive during a run
     std::function<void()> m_pumpHook;
     FolderFlushes* m_folderFlushes = nullptr; // the run's, while it goes on

@@ -55,9 +55,9 @@ void CAshgrindDlg::OnAddFolder()
     if (!NativePath::Fits(path))
         return;
     const ListedPath folder = ResolveListedPath(path);
-    if (!m_shredList.Admits(folder) || IsPathInList(folder.Path()))
+    if (!m_listFiller.Admits(folder) || IsPathInList(folder.Path()))
         return;
-    if (m_shredList.AddFolderContents(folder) == ShredList::kWalkStopped) {
+    if (m_listFiller.AddFolderContents(folder) == ShredListFiller::kWalkStopped) {
         MessageBoxes::Show(this, kTooManyFiles, kCaptionNotice, MessageBoxes::Warning);
         SetStatusText(kFileCount.arg(m_shredList.Count()));
         return;
@@ -118,7 +118,7 @@ QString CAshgrindDlg::ListUri(const QByteArray& uri)
     }
     if (!TrashUri::IsTrashUri(uri))
         return kRefusedUri.arg(shown);
-    switch (TrashUri::Add(m_shredList, uri)) {
+    switch (TrashUri::Add(m_shredList, m_listFiller, uri)) {
     case TrashUri::Result::Listed:
         return QString();
     case TrashUri::Result::WalkStopped:
@@ -134,7 +134,7 @@ QString CAshgrindDlg::ListUri(const QByteArray& uri)
 void CAshgrindDlg::AddHandedPath(const QByteArray& path)
 {
     AddPathToList(path);
-    if (!m_shredList.LastWalkStopped() || m_tooManyFilesPending)
+    if (!m_listFiller.LastWalkStopped() || m_tooManyFilesPending)
         return;
     // Shown once the hand-off is answered (the later launch waits for the
     // answer, not for the user); the paths of one burst share the box.

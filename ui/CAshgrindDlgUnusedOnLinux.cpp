@@ -26,7 +26,7 @@ int CAshgrindDlg::ClassifyPath(QByteArray path)
 // checked against the guarded places.
 int CAshgrindDlg::AddFolderContents(const QByteArray& path)
 {
-    return m_shredList.AddFolderContents(ResolveListedPath(path));
+    return m_listFiller.AddFolderContents(ResolveListedPath(path));
 }
 
 // Rows keep their folder from listing; no caller cuts a path again.

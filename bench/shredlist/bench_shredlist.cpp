@@ -1,6 +1,7 @@
 // Times filling the shred list: adding 20,000 files should cost about ten
 // times what 2,000 cost, because the duplicate test does not scan the list.
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,10 +26,11 @@ double MedianFillMs(const QStringList& paths, int count)
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
         ShredList list;
+        ShredListFiller listFiller(list);
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < count; ++i)
-            list.AddPathToList(QFile::encodeName(paths[i]));
+            listFiller.AddPathToList(QFile::encodeName(paths[i]));
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (list.Count() != count) {
             std::fprintf(stderr, "expected %d rows, got %d\n", count, list.Count());

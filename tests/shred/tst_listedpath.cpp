@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "shred/GuardedPlaces.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include "common/TestFiles.h"
 
@@ -113,7 +114,8 @@ void TestListedPath::canonicalRows()
     QVERIFY(QDir::setCurrent(QFile::decodeName(m_root + "/a")));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(given.replace("<root>", m_root)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(given.replace("<root>", m_root)), 1);
     // The walk meets entries in the file system's order; the folder given
     // always comes last.
     rows.replaceInStrings(QStringLiteral("<root>"), QFile::decodeName(m_root));
@@ -155,9 +157,10 @@ void TestListedPath::guardedPlacesAreNeverListed()
     given.replace("<home>", m_root + "/home/user").replace("<root>", m_root);
 
     ShredList list;
+    ShredListFiller listFiller(list);
     QList<QByteArray> refused;
-    list.SetRefusedHook([&](const QByteArray& path) { refused << path; });
-    const int added = list.AddPathToList(given);
+    listFiller.SetRefusedHook([&](const QByteArray& path) { refused << path; });
+    const int added = listFiller.AddPathToList(given);
 
     if (listed) {
         QCOMPARE(added, 1);
@@ -170,7 +173,7 @@ void TestListedPath::guardedPlacesAreNeverListed()
         // The box names the place as it really is.
         QVERIFY(!refused.first().contains("/.."));
         // The add-folder command asks the same question.
-        QCOMPARE(list.AddFolderContents(ResolveListedPath(given)), int(ShredList::kRefused));
+        QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(given)), int(ShredListFiller::kRefused));
         QCOMPARE(list.Count(), 0);
     }
 }
@@ -188,7 +191,8 @@ void TestListedPath::guardedPlaceInsideAWalkIsSkipped()
     const auto unmount = qScopeGuard([&] { ::umount2((box + "/mnt").constData(), MNT_DETACH); });
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(box), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(box), 1);
     QCOMPARE(Rows(list), QStringList({"other|1|" + QFile::decodeName(box) + "/",
                                       "box|" + kFolder + "|" + QFile::decodeName(m_root) + "/"}));
 }
@@ -216,7 +220,8 @@ void TestListedPath::homeNamedThroughALinkIsGuardedAsItIs()
     given.replace("<root>", m_root);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(given), listed ? 1 : 0);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(given), listed ? 1 : 0);
     QCOMPARE(list.Count() > 0, listed);
 }
 

@@ -7,6 +7,7 @@
 #include "shred/PassCount.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QDir>
 #include <QFile>
@@ -861,7 +862,8 @@ void TestShredEngine::runFlushesEachFolderOnceBeforeItGoes()
     for (const QString& file : {QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/sub/c.txt")})
         QVERIFY(CreateFile(top + file, Pattern(100)));
     ShredList list;
-    QCOMPARE(list.AddPathToList(QFile::encodeName(top)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(QFile::encodeName(top)), 1);
     QCOMPARE(list.Count(), 5);
     const quint32 passes = 1;
 

@@ -2,6 +2,7 @@
 // listing and the run (or during it), other users' open files, FIFOs, kernel
 // file systems, names that are not UTF-8, long paths.
 #include "common/AsOtherUser.h"
+#include "common/FolderOpenWays.h"
 #include "common/OnePass.h"
 #include "common/RefusedSyscall.h"
 #include "common/StepRecorder.h"
@@ -9,6 +10,7 @@
 #include "platform/FileOps.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,15 +170,12 @@ private:
 // time as on kernels without it.
 void TestShredIdentity::initTestCase_data()
 {
-    QTest::addColumn<bool>("byComponents");
-    QTest::newRow("openat2") << false;
-    QTest::newRow("one component at a time") << true;
+    AddFolderOpenWays();
 }
 
 void TestShredIdentity::init()
 {
-    QFETCH_GLOBAL(bool, byComponents);
-    FileOps::ForceFolderOpenByComponents(byComponents);
+    UseThisRowsFolderOpenWay();
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -293,7 +292,8 @@ void TestShredIdentity::swapBetweenListingAndRun()
     QFETCH(QStringList, removed);
     MakeTrees();
     ShredList list;
-    QCOMPARE(list.AddPathToList(m_box), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(m_box), 1);
     QCOMPARE(list.Count(), 4);
 
     if (swap == "sub-link") {
@@ -342,9 +342,10 @@ void TestShredIdentity::swapDuringRun()
     MakeTrees();
     QVERIFY(MakeFile(m_box + "/big.bin", Pattern(5 * kBlock, 'b')));
     ShredList list;
+    ShredListFiller listFiller(list);
     // The big file first, so the swap lands before the rows under sub.
-    QCOMPARE(list.AddPathToList(m_box + "/big.bin"), 1);
-    QCOMPARE(list.AddPathToList(m_box), 1);
+    QCOMPARE(listFiller.AddPathToList(m_box + "/big.bin"), 1);
+    QCOMPARE(listFiller.AddPathToList(m_box), 1);
     QCOMPARE(list.Path(0), m_box + "/big.bin");
     const TreeSnapshot outsideBefore = Snapshot(m_outside);
     const QByteArray moved = m_box + "/sub.moved";
@@ -396,7 +397,8 @@ void TestShredIdentity::racingSwapperNeverReachesOutside()
                 ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
         }
         ShredList list;
-        list.AddPathToList(box);
+        ShredListFiller listFiller(list);
+        listFiller.AddPathToList(box);
         shredded += int(ShredAll(list).count(1));
         ::kill(swapper, SIGKILL);
         ::waitpid(swapper, nullptr, 0);
@@ -441,7 +443,8 @@ void TestShredIdentity::otherUsersFileIsLeftAlone()
     // run that leaves it as it was, in use.
     const int code = RunAsOtherUser([&] {
         ShredList list;
-        if (list.AddPathToList(file) != 1 || list.Count() != 1)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(file) != 1 || list.Count() != 1)
             return 20;
         const bool fileRow = list.Text(0, ShredList::SizeColumn) == QStringLiteral("41");
         ShredOutcome outcome;
@@ -467,7 +470,8 @@ void TestShredIdentity::ownReadOnlyFileAsOtherUser()
 
     const int code = RunAsOtherUser([&] {
         ShredList list;
-        if (list.AddPathToList(own) != 1 || list.Count() != 2)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(own) != 1 || list.Count() != 2)
             return 20;
         StepRecorder steps;
         steps.ReadBeforeTruncate(QFile::decodeName(m_root + "/ro.link"));
@@ -505,7 +509,8 @@ void TestShredIdentity::blockedFifoWriterStaysBlocked()
     QTRY_VERIFY_WITH_TIMEOUT(BlockedInOpen(writer.processId()), 10000);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(m_box), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(m_box), 1);
     QCOMPARE(list.Count(), 3);
     QVERIFY(BlockedInOpen(writer.processId()));
 
@@ -524,7 +529,8 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
     const QByteArray comm = "/proc/self/comm";
     const QByteArray name = ReadAll(comm);
     ShredList list;
-    QCOMPARE(list.AddPathToList(comm), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(comm), 1);
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list.Text(0, ShredList::SizeColumn), QStringLiteral("0")); // its size as statx says, never opened
     ShredOutcome outcome;
@@ -548,7 +554,8 @@ void TestShredIdentity::kernelFileSystemsAreNeverWritten()
         ::umount2(queues.constData(), MNT_DETACH);
     });
     ShredList queueList;
-    QCOMPARE(queueList.AddPathToList(queue), 1);
+    ShredListFiller queueListFiller(queueList);
+    QCOMPARE(queueListFiller.AddPathToList(queue), 1);
     QCOMPARE(ShredPath(queueList.Listed(0), OnePass()), 0);
     QVERIFY(Exists(queue));
 }
@@ -606,7 +613,8 @@ void TestShredIdentity::namesThatAreNotUtf8()
     QCOMPARE(::link(file.constData(), (m_root + "/kept").constData()), 0);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(folder), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(folder), 1);
     QCOMPARE(list.Count(), 2);
     QCOMPARE(list.Path(0), file);
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("\uFFFD\uFFFD report.txt"));
@@ -658,7 +666,8 @@ void TestShredIdentity::longPaths()
     ::close(fd);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(top), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(top), 1);
     QCOMPARE(list.IsPathInList(file), fits);
     const QList<int> results = ShredAll(list);
     if (fits) {

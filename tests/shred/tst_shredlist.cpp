@@ -1,4 +1,5 @@
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include "common/AsOtherUser.h"
 #include "common/TestFiles.h"
@@ -139,8 +140,9 @@ void TestShredList::fileRowSize()
     }
 
     ShredList list;
+    ShredListFiller listFiller(list);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
-    QCOMPARE(list.AddPathToList(N(path)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(path)), 1);
     QCOMPARE(list.Count(), 1);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("f.bin"));
@@ -159,7 +161,8 @@ void TestShredList::postOrderWalk()
     QVERIFY(!WriteFile(d + "/z.txt", Pattern(0)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
 
     const QStringList expected = {
         "a.txt|1|" + d + "/",
@@ -188,7 +191,8 @@ void TestShredList::folderWithExtension()
     QVERIFY(!WriteFile(d + "/old.data/x", Pattern(3)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(d))), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(N(d))), 1);
     QCOMPARE(Rows(list), QStringList({"x|1|" + d + "/old.data/", "old.data|" + kFolder + "|" + d + "/"}));
 }
 
@@ -197,7 +201,8 @@ void TestShredList::emptyFolder()
     const QString d = m_root + "/empty";
     QVERIFY(MakeDir(N(d)));
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     QCOMPARE(Rows(list), QStringList({"empty|" + kFolder + "|" + m_root + "/"}));
 }
 
@@ -210,22 +215,23 @@ void TestShredList::duplicates()
     QVERIFY(!WriteFile(d + "/inside.txt", Pattern(1)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(file)), 1);
-    QCOMPARE(list.AddPathToList(N(file)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(file)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(file)), 1);
     QCOMPARE(list.Count(), 1);
 
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     QCOMPARE(list.Count(), 3);
     // A new file in the folder shows that the second call walks nothing.
     QVERIFY(!WriteFile(d + "/later.txt", Pattern(1)).isEmpty());
-    QCOMPARE(list.AddPathToList(N(d)), 0);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 0);
     QCOMPARE(list.Count(), 3);
     QVERIFY(list.IsPathInList(N(d)));
     QVERIFY(list.IsPathInList(N(d + "/inside.txt")));
     QVERIFY(!list.IsPathInList(N(d + "/later.txt")));
 
     // A listed folder met inside a walk is walked again but keeps one row.
-    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(m_root))), 1);
+    QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(N(m_root))), 1);
     QCOMPARE(list.Count(), 4);
     QVERIFY(list.IsPathInList(N(d + "/later.txt")));
     int folderRows = 0;
@@ -239,8 +245,9 @@ void TestShredList::caseSensitiveDuplicates()
     QVERIFY(!WriteFile(m_root + "/A.TXT", Pattern(1)).isEmpty());
     QVERIFY(!WriteFile(m_root + "/a.txt", Pattern(2000)).isEmpty());
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(m_root + "/A.TXT")), 1);
-    QCOMPARE(list.AddPathToList(N(m_root + "/a.txt")), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(m_root + "/A.TXT")), 1);
+    QCOMPARE(listFiller.AddPathToList(N(m_root + "/a.txt")), 1);
     QCOMPARE(Rows(list), QStringList({"A.TXT|1|" + m_root + "/", "a.txt|2|" + m_root + "/"}));
     QVERIFY(list.IsPathInList(N(m_root + "/a.txt")));
     QVERIFY(!list.IsPathInList(N(m_root + "/a.TXT")));
@@ -259,25 +266,26 @@ void TestShredList::rowLimit()
     QVERIFY(!WriteFile(more + "/m2", Pattern(0)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(big))), int(ShredList::kWalkStopped));
-    QCOMPARE(list.Count(), ShredList::kRowLimit);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(N(big))), int(ShredListFiller::kWalkStopped));
+    QCOMPARE(list.Count(), ShredListFiller::kRowLimit);
     for (int row = 0; row < list.Count(); ++row) {
         QCOMPARE(list.Text(row, ShredList::DirColumn), big + "/");
         QCOMPARE(list.Text(row, ShredList::SizeColumn), QStringLiteral("0"));
     }
     // Through AddPathToList the stop comes out as 0 and the folder gets no row.
-    QCOMPARE(list.AddPathToList(N(big)), 0);
-    QCOMPARE(list.Count(), ShredList::kRowLimit);
+    QCOMPARE(listFiller.AddPathToList(N(big)), 0);
+    QCOMPARE(list.Count(), ShredListFiller::kRowLimit);
     QVERIFY(!list.IsPathInList(N(big)));
 
     // Further walks stop at their first file.
-    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(more))), int(ShredList::kWalkStopped));
-    QCOMPARE(list.AddPathToList(N(more)), 0);
-    QCOMPARE(list.Count(), ShredList::kRowLimit);
+    QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(N(more))), int(ShredListFiller::kWalkStopped));
+    QCOMPARE(listFiller.AddPathToList(N(more)), 0);
+    QCOMPARE(list.Count(), ShredListFiller::kRowLimit);
 
     // The limit is not one of single paths.
-    QCOMPARE(list.AddPathToList(N(more + "/m1")), 1);
-    QCOMPARE(list.Count(), ShredList::kRowLimit + 1);
+    QCOMPARE(listFiller.AddPathToList(N(more + "/m1")), 1);
+    QCOMPARE(list.Count(), ShredListFiller::kRowLimit + 1);
 }
 
 void TestShredList::fileHeldOpenOrUnreadableKeepsItsSize_data()
@@ -305,7 +313,8 @@ void TestShredList::fileHeldOpenOrUnreadableKeepsItsSize()
         QVERIFY(::chmod(N(m_root).constData(), 0755) == 0);
         const int code = RunAsOtherUser([&] {
             ShredList list;
-            if (list.AddPathToList(N(d)) != 1)
+            ShredListFiller listFiller(list);
+            if (listFiller.AddPathToList(N(d)) != 1)
                 return 10;
             const QStringList rows = Rows(list);
             return QSet<QString>(rows.begin(), rows.end()) == QSet<QString>(expected.begin(), expected.end()) ? 0 : 11;
@@ -319,7 +328,8 @@ void TestShredList::fileHeldOpenOrUnreadableKeepsItsSize()
     QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(holder.processId(), held), 10000);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     holder.kill();
     holder.waitForFinished();
 
@@ -338,13 +348,15 @@ void TestShredList::linkToFolderIsNotEntered()
     QVERIFY(QFile::link(outside, d + "/link"));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     // A link is no folder: its row shows the link's own size.
     QCOMPARE(Rows(list), QStringList({"link|1|" + d + "/", "d|" + kFolder + "|" + m_root + "/"}));
 
     // The link handed over directly is not walked either.
     ShredList direct;
-    QCOMPARE(direct.AddPathToList(N(d + "/link")), 1);
+    ShredListFiller directFiller(direct);
+    QCOMPARE(directFiller.AddPathToList(N(d + "/link")), 1);
     QCOMPARE(Rows(direct), QStringList({"link|1|" + d + "/"}));
 }
 
@@ -356,7 +368,8 @@ void TestShredList::fifoInWalk()
     QVERIFY(!WriteFile(d + "/f.txt", Pattern(1)).isEmpty());
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     const QStringList rows = Rows(list);
     QCOMPARE(rows.size(), 3);
     QVERIFY(rows.contains("pipe|0|" + d + "/"));
@@ -369,7 +382,8 @@ void TestShredList::relativePathIsAnchoredAtCurrentFolder()
     const QString saved = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_root));
     ShredList list;
-    const int result = list.AddPathToList("missing-entry");
+    ShredListFiller listFiller(list);
+    const int result = listFiller.AddPathToList("missing-entry");
     QDir::setCurrent(saved);
     QCOMPARE(result, 1);
     QCOMPARE(Rows(list), QStringList({"missing-entry|" + kFolder + "|" + m_root + "/"}));
@@ -383,13 +397,14 @@ void TestShredList::busyHookNests()
     QVERIFY(!WriteFile(d + "/s/t/f", Pattern(1)).isEmpty());
 
     ShredList list;
+    ShredListFiller listFiller(list);
     QList<bool> calls;
-    list.SetBusyHook([&](bool busy) { calls << busy; });
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    listFiller.SetBusyHook([&](bool busy) { calls << busy; });
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     QCOMPARE(calls, QList<bool>({true, true, true, false, false, false}));
 
     calls.clear();
-    QCOMPARE(list.AddFolderContents(ResolveListedPath(N(m_root + "/no-such-folder"))), 1);
+    QCOMPARE(listFiller.AddFolderContents(ResolveListedPath(N(m_root + "/no-such-folder"))), 1);
     QCOMPARE(calls, QList<bool>({true, false}));
 }
 
@@ -468,8 +483,9 @@ void TestShredList::clearEmptiesIndex()
     QVERIFY(MakeDir(N(d)));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(N(file)), 1);
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(N(file)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     QCOMPARE(list.Count(), 2);
 
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
@@ -480,8 +496,8 @@ void TestShredList::clearEmptiesIndex()
     QVERIFY(!list.IsPathInList(N(file)));
     QVERIFY(!list.IsPathInList(N(d)));
 
-    QCOMPARE(list.AddPathToList(N(d)), 1);
-    QCOMPARE(list.AddPathToList(N(file)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(file)), 1);
     QCOMPARE(Rows(list), QStringList({"d|" + kFolder + "|" + m_root + "/", "f.txt|1|" + m_root + "/"}));
 }
 
@@ -493,13 +509,14 @@ void TestShredList::modelContract()
     QVERIFY(!WriteFile(d + "/s/b.txt", Pattern(1)).isEmpty());
 
     ShredList list;
+    ShredListFiller listFiller(list);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(list.AddPathToList(N(d)), 1);
+    QCOMPARE(listFiller.AddPathToList(N(d)), 1);
     list.SetChecked(0, false);
     list.SetImage(1, ShredList::ImageShredded);
     list.SetImages(QStringLiteral("p"), QStringLiteral("s"));
     list.Clear();
-    QCOMPARE(list.AddPathToList(N(d + "/a.txt")), 1);
+    QCOMPARE(listFiller.AddPathToList(N(d + "/a.txt")), 1);
 }
 
 void TestShredList::homesAndMountFoldersAreGuarded()
@@ -510,21 +527,22 @@ void TestShredList::homesAndMountFoldersAreGuarded()
         if (home != "/")
             places << home;
     ShredList list;
+    ShredListFiller listFiller(list);
     QList<QByteArray> refused;
-    list.SetRefusedHook([&](const QByteArray& path) { refused << path; });
+    listFiller.SetRefusedHook([&](const QByteArray& path) { refused << path; });
     int checked = 0;
     for (const QByteArray& place : places) {
         if (!QFileInfo::exists(QFile::decodeName(place)))
             continue;
         ++checked;
-        QVERIFY2(!list.Admits(ResolveListedPath(place)), place.constData());
+        QVERIFY2(!listFiller.Admits(ResolveListedPath(place)), place.constData());
     }
     QVERIFY(checked > 0);
     QCOMPARE(refused.size(), checked);
     QCOMPARE(list.Count(), 0);
     // What lies inside them stays allowed, and so does a folder of the same
     // name elsewhere.
-    QVERIFY(list.Admits(ResolveListedPath(N(m_root + "/home"))));
+    QVERIFY(listFiller.Admits(ResolveListedPath(N(m_root + "/home"))));
 }
 
 QTEST_GUILESS_MAIN(TestShredList)

@@ -13,6 +13,7 @@
 #include "shred/OverwriteReach.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QDir>
 #include <QProcess>
@@ -127,7 +128,8 @@ void TestShredReach::judgedPerFile()
         QSKIP(qPrintable(QStringLiteral("chattr %1 was refused here").arg(fileFlag)));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(folder + "/f.txt"), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(folder + "/f.txt"), 1);
     const FileOps::Reach reach = ReachOfListed(list.Listed(0));
     QCOMPARE(int(reach.kind), kind);
     QCOMPARE(QString::fromUtf8(reach.fileSystem), fileSystem);
@@ -175,7 +177,8 @@ void TestShredReach::fuseNotOnABlockDeviceIsNamedFirst()
     QVERIFY(MakeFile(folder + "/f.txt", Pattern(5000)));
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(folder + "/f.txt"), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(folder + "/f.txt"), 1);
     const FileOps::Reach reach = ReachOfListed(list.Listed(0));
     QCOMPARE(int(reach.kind), int(ReachKind::Fuse));
     const QList<UnreachableGroup> groups = CountUnreachableFiles(list, 1);
@@ -215,8 +218,9 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
             return 91;
         copied.close();
         ShredList list;
+        ShredListFiller listFiller(list);
         for (const char* name : {"old.txt", "copied.txt", "new.txt", "lowdir", "box"})
-            list.AddPathToList(merged + '/' + name);
+            listFiller.AddPathToList(merged + '/' + name);
         if (list.Count() != 7)
             return 92;
         const QList<ReachKind> verdicts = {ReachKind::OverlayLower, ReachKind::InPlace, ReachKind::InPlace};
@@ -287,8 +291,9 @@ void TestShredReach::readOnlyMountsRefuseBeforeAnything()
     const QByteArray before = Record(mountPoint + "/f.txt");
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(mountPoint + "/f.txt"), 1);
-    QCOMPARE(list.AddPathToList(mountPoint + "/empty"), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(mountPoint + "/f.txt"), 1);
+    QCOMPARE(listFiller.AddPathToList(mountPoint + "/empty"), 1);
     QVERIFY(CountUnreachableFiles(list, list.Count()).isEmpty());
     bool written = true;
     for (int row = 0; row < 2; ++row) {

@@ -3,6 +3,7 @@
 // mount points never crossed, every reason to refuse a file decided before
 // its first byte, and no other opener from that check to its removal.
 #include "common/AsOtherUser.h"
+#include "common/FolderOpenWays.h"
 #include "common/LoopImage.h"
 #include "common/OnePass.h"
 #include "common/PrivateMounts.h"
@@ -13,6 +14,7 @@
 #include "shred/ListedFolders.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QFile>
 #include <QProcess>
@@ -180,15 +182,12 @@ private:
 // time as on kernels without it.
 void TestShredRefusals::initTestCase_data()
 {
-    QTest::addColumn<bool>("byComponents");
-    QTest::newRow("openat2") << false;
-    QTest::newRow("one component at a time") << true;
+    AddFolderOpenWays();
 }
 
 void TestShredRefusals::init()
 {
-    QFETCH_GLOBAL(bool, byComponents);
-    FileOps::ForceFolderOpenByComponents(byComponents);
+    UseThisRowsFolderOpenWay();
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
     m_root = FileOps::RealFolder(N(m_tmp->path()));
@@ -223,7 +222,8 @@ void TestShredRefusals::reusedInodeNumberIsAnotherFile()
     const quint64 inode = InodeOf(file);
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(file), 1);
     QCOMPARE(ShredAll(list).value(0).kind, Kind::Shredded);
     list.MarkShredded(0);
 
@@ -237,7 +237,8 @@ void TestShredRefusals::reusedInodeNumberIsAnotherFile()
     // A row listed before, never shredded, whose file was removed by other
     // means and made again: the same number, not the listed file.
     ShredList older;
-    QCOMPARE(older.AddPathToList(file), 1);
+    ShredListFiller olderFiller(older);
+    QCOMPARE(olderFiller.AddPathToList(file), 1);
     QVERIFY(QFile::remove(QFile::decodeName(file)));
     QVERIFY(RemakeWithInode(folder, "report.txt", inode, saved));
     QCOMPARE(InodeOf(file), inode);
@@ -268,7 +269,8 @@ void TestShredRefusals::folderRestoredFromACopyIsUntouched()
     const QList<quint64> before = {InodeOf(x), InodeOf(x + "/a.txt"), InodeOf(x + "/b.txt")};
 
     ShredList list;
-    QCOMPARE(list.AddPathToList(x), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(x), 1);
     QCOMPARE(list.Count(), 3);
     QCOMPARE(QProcess::execute("rm", {"-rf", QFile::decodeName(x)}), 0);
     ::sync();
@@ -298,7 +300,8 @@ void TestShredRefusals::copyMountedInItsPlaceIsUntouched()
     QVERIFY(MakeFolder(top + "/d"));
     QVERIFY(MakeFile(file, Pattern(3 * SHRED_BLOCK_SIZE, 'r')));
     ShredList list;
-    QCOMPARE(list.AddPathToList(top + "/d"), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(top + "/d"), 1);
     QCOMPARE(list.Count(), 2);
 
     const QString copy = m_tmp->filePath(QStringLiteral("copy.img"));
@@ -332,7 +335,8 @@ void TestShredRefusals::fileUnderAnotherProcesssLeaseIsNeverWaitedFor()
     const QByteArray file = m_root + "/leased.txt";
     QVERIFY(MakeFile(file, Pattern(SHRED_BLOCK_SIZE, 'l')));
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(file), 1);
     const FileOps::FileIdentity identity = list.Listed(0).entry;
 
     int ready[2];
@@ -405,7 +409,8 @@ void TestShredRefusals::walkStopsAtMountPoints()
             return 91;
         const TreeSnapshot mounted = Snapshot(box + "/mnt");
         ShredList list;
-        if (list.AddPathToList(box) != 1)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(box) != 1)
             return 92;
         // keep.txt, sub, the mount point's own row (never its contents), box.
         if (list.Count() != 4 || list.IsPathInList(box + "/mnt/secret.txt") || !list.IsPathInList(box + "/mnt"))
@@ -457,7 +462,8 @@ void TestShredRefusals::mountedOntoAListedName()
             return ::mount(from.constData(), onto.constData(), nullptr, MS_BIND, nullptr) == 0;
         };
         ShredList list;
-        if (when == "after" && list.AddPathToList(listed) != 1)
+        ShredListFiller listFiller(list);
+        if (when == "after" && listFiller.AddPathToList(listed) != 1)
             return 90;
         if ((when == "before" || when == "after") && !bind(outside, listed))
             return 91;
@@ -467,9 +473,9 @@ void TestShredRefusals::mountedOntoAListedName()
             if (::mount("ashgrind-test", folder.constData(), "tmpfs", 0, "size=1m") != 0 ||
                 !MakeFile(folder + "/inside.txt", "inside"))
                 return 91;
-            if (list.AddPathToList(folder) != 1 || list.Count() != 1)
+            if (listFiller.AddPathToList(folder) != 1 || list.Count() != 1)
                 return 92; // the folder's row only: never walked
-        } else if (when != "after" && list.AddPathToList(listed) != 1) {
+        } else if (when != "after" && listFiller.AddPathToList(listed) != 1) {
             return 92;
         }
         const Kind kind = ShredAll(list).value(0).kind;
@@ -518,7 +524,8 @@ void TestShredRefusals::refusedBeforeTheFirstByteAsAnotherUser()
     int error = -1;
     const int code = RunAsOtherUser([&] {
         ShredList list;
-        if (list.AddPathToList(file) != 1)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(file) != 1)
             return 90;
         const ShredOutcome outcome = ShredAll(list).value(0);
         return Code(outcome.kind) + (outcome.error == EACCES ? 20 : outcome.error == EPERM ? 40 : 0);
@@ -563,7 +570,8 @@ void TestShredRefusals::refusedBeforeTheFirstByte()
              ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
             return 90;
         ShredList list;
-        if (list.AddPathToList(file) != 1)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(file) != 1)
             return 91;
         return Code(ShredAll(list).value(0).kind);
     });
@@ -591,7 +599,8 @@ void TestShredRefusals::listedReadOnlyFolderGoesWhole()
 
     const int code = RunAsOtherUser([&] {
         ShredList list;
-        if (list.AddPathToList(dir) != 1 || list.Count() != 4)
+        ShredListFiller listFiller(list);
+        if (listFiller.AddPathToList(dir) != 1 || list.Count() != 4)
             return 90;
         const QList<Kind> kinds = KindsOf(ShredAll(list));
         return kinds == QList<Kind>(4, Kind::Shredded) ? 0 : 91;
@@ -613,7 +622,8 @@ void TestShredRefusals::modeIsPutBackWhenTheFileFails()
     const QByteArray file = m_root + "/ro.txt";
     QVERIFY(MakeFile(file, Pattern(20 * SHRED_BLOCK_SIZE, 'm'), 0444));
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(file), 1);
 
     ShredHooks hooks = OnePass();
     int pumps = 0;
@@ -652,7 +662,8 @@ void TestShredRefusals::openedDuringTheShredStopsIt()
     const qint64 size = 400 * SHRED_BLOCK_SIZE;
     QVERIFY(MakeFile(file, Pattern(size, 'w')));
     ShredList list;
-    QCOMPARE(list.AddPathToList(file), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(file), 1);
 
     QProcess opener;
     const auto stopOpener = qScopeGuard([&] {

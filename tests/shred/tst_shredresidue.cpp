@@ -7,6 +7,7 @@
 #include "shred/FolderFlushes.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 
 #include <QFile>
 #include <QMap>
@@ -250,7 +251,8 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
 
     QVERIFY(RemoveTree(mountPoint, QStringLiteral("R")));
     ShredList list;
-    QCOMPARE(list.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))), 1);
     QCOMPARE(list.Count(), kFileNames.size() + 2);
     // As a run does it: the rows share the folders' flushes.
     {

@@ -4,6 +4,7 @@
 #include "common/ThrowawayHome.h"
 #include "common/TrashFixture.h"
 #include "shred/ShredList.h"
+#include "shred/ShredListFiller.h"
 #include "shred/TrashFolders.h"
 #include "shred/TrashInfo.h"
 #include "shred/TrashListing.h"
@@ -126,7 +127,8 @@ void TestTrash::itemsAreListedByTheirOriginalPlace()
     QVERIFY(AddFile(m_trash, "lonely", "l", QByteArray()));
 
     ShredList list;
-    QCOMPARE(TrashListing::AddAllTrash(list), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(TrashListing::AddAllTrash(list, listFiller), 1);
     const QString home = QString::fromUtf8(m_home);
     const QString trash = QString::fromUtf8(m_trash);
     QCOMPARE(list.Count(), 11);
@@ -177,7 +179,7 @@ void TestTrash::itemsAreListedByTheirOriginalPlace()
     QCOMPARE(list.Note(ghost), TrashListing::OrphanRecordNote(QStringLiteral("/home/x/ghost.txt")));
 
     // Listing again adds nothing.
-    QCOMPARE(TrashListing::AddAllTrash(list), 1);
+    QCOMPARE(TrashListing::AddAllTrash(list, listFiller), 1);
     QCOMPARE(list.Count(), 11);
 }
 
@@ -196,7 +198,8 @@ void TestTrash::recordsNameNothingThatIsActedOn()
     QVERIFY(::symlink((outside + "/secret").constData(), (m_trash + "/info/linked.trashinfo").constData()) == 0);
 
     ShredList list;
-    QCOMPARE(TrashListing::AddAllTrash(list), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(TrashListing::AddAllTrash(list, listFiller), 1);
     QCOMPARE(list.Count(), 6);
     const int linked = RowNamed(list, QStringLiteral("linked"));
     QVERIFY(linked >= 0);
@@ -215,11 +218,12 @@ void TestTrash::recordsNameNothingThatIsActedOn()
 
 void TestTrash::listingStopsAtTheRowLimit()
 {
-    for (int i = 0; i < ShredList::kRowLimit + 20; ++i)
+    for (int i = 0; i < ShredListFiller::kRowLimit + 20; ++i)
         QVERIFY(AddFile(m_trash, "f" + QByteArray::number(i), "x", "/d/f" + QByteArray::number(i)));
     ShredList list;
-    QCOMPARE(TrashListing::AddAllTrash(list), ShredList::kWalkStopped);
-    QVERIFY(list.Count() <= ShredList::kRowLimit + 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(TrashListing::AddAllTrash(list, listFiller), ShredListFiller::kWalkStopped);
+    QVERIFY(list.Count() <= ShredListFiller::kRowLimit + 1);
     // No record is listed without its item before it.
     for (int row = 0; row < list.Count(); ++row) {
         const TrashLink link = list.TrashLinkOf(row);
@@ -264,7 +268,8 @@ void TestTrash::trashFoldersAreChecked()
     const bool found = used || change == QLatin1String("files link");
     QCOMPARE(TrashFolders::FindAll().size(), found ? 1 : 0);
     ShredList list;
-    TrashListing::AddAllTrash(list);
+    ShredListFiller listFiller(list);
+    TrashListing::AddAllTrash(list, listFiller);
     QCOMPARE(list.Count() > 0, used);
 }
 
@@ -284,13 +289,14 @@ void TestTrash::trashFoldersAreGuarded()
     const QByteArray data = m_home + "/.local/share/";
     QVERIFY(Write(data + "keep.txt", "k"));
     ShredList list;
+    ShredListFiller listFiller(list);
     QByteArray refused;
-    list.SetRefusedHook([&refused](const QByteArray& path) { refused = path; });
-    QCOMPARE(list.AddPathToList(data + below), 0);
+    listFiller.SetRefusedHook([&refused](const QByteArray& path) { refused = path; });
+    QCOMPARE(listFiller.AddPathToList(data + below), 0);
     QCOMPARE(list.Count(), 0);
     QVERIFY(refused.startsWith(data + "Trash"));
     // A walk of the folder above goes round the trash.
-    QCOMPARE(list.AddPathToList(m_home + "/.local"), 1);
+    QCOMPARE(listFiller.AddPathToList(m_home + "/.local"), 1);
     for (int row = 0; row < list.Count(); ++row)
         QVERIFY2(!list.Path(row).startsWith(data + "Trash"), list.Path(row).constData());
     QVERIFY(RowNamed(list, QStringLiteral("keep.txt")) >= 0);
@@ -422,26 +428,27 @@ void TestTrash::uriListsOnlyWhatItNames()
     QVERIFY(::symlink(outside.constData(), (m_trash + "/files/proj/out").constData()) == 0);
 
     ShredList list;
-    QCOMPARE(TrashUri::Add(list, "trash:///two"), TrashUri::Result::Listed);
+    ShredListFiller listFiller(list);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///two"), TrashUri::Result::Listed);
     QCOMPARE(list.Count(), 2);
     QCOMPARE(list.Text(0, ShredList::NameColumn), QStringLiteral("two"));
     QCOMPARE(list.Path(1), m_trash + "/info/two.trashinfo");
     // Something inside a folder item: that alone, shown below the item's
     // original place; its record stays with the item.
-    QCOMPARE(TrashUri::Add(list, "trash:///proj/a"), TrashUri::Result::Listed);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///proj/a"), TrashUri::Result::Listed);
     QCOMPARE(list.Count(), 3);
     QCOMPARE(list.Text(2, ShredList::DirColumn), QStringLiteral("/d/proj/"));
     QCOMPARE(list.Path(2), m_trash + "/files/proj/a");
     // Nothing beyond the item, through a link or otherwise.
-    QCOMPARE(TrashUri::Add(list, "trash:///proj/out/secret"), TrashUri::Result::NotFound);
-    QCOMPARE(TrashUri::Add(list, "trash:///missing"), TrashUri::Result::NotFound);
-    QCOMPARE(TrashUri::Add(list, "trash:///%5Cetc%5Cpasswd"), TrashUri::Result::NotFound);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///proj/out/secret"), TrashUri::Result::NotFound);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///missing"), TrashUri::Result::NotFound);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///%5Cetc%5Cpasswd"), TrashUri::Result::NotFound);
     QCOMPARE(list.Count(), 3);
     // KDE's form of a home item.
-    QCOMPARE(TrashUri::Add(list, "trash:/0-one"), TrashUri::Result::Listed);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:/0-one"), TrashUri::Result::Listed);
     QCOMPARE(list.Count(), 5);
     QCOMPARE(list.Path(3), m_trash + "/files/one");
-    QCOMPARE(TrashUri::Add(list, "trash:///"), TrashUri::Result::Listed);
+    QCOMPARE(TrashUri::Add(list, listFiller, "trash:///"), TrashUri::Result::Listed);
     QCOMPARE(list.Count(), 8); // out (the link itself), proj + record; two, a and one were there
 }
 
@@ -465,7 +472,8 @@ void TestTrash::volumeTrashOnALoopImage()
             !AddFile(top + "/.Trash/0", "shared", "s", top + "/abs/shared.txt"))
             return 4;
         ShredList list;
-        if (TrashListing::AddAllTrash(list) != 1 || list.Count() != 4)
+        ShredListFiller listFiller(list);
+        if (TrashListing::AddAllTrash(list, listFiller) != 1 || list.Count() != 4)
             return 5;
         const int mine = RowNamed(list, QStringLiteral("mine.txt"));
         if (mine < 0 || list.Text(mine, ShredList::DirColumn) != QFile::decodeName(top) + "/docs/" ||
@@ -478,17 +486,19 @@ void TestTrash::volumeTrashOnALoopImage()
         if (::chmod((top + "/.Trash").constData(), 0777) != 0)
             return 8;
         ShredList unsticky;
-        TrashListing::AddAllTrash(unsticky);
+        ShredListFiller unstickyFiller(unsticky);
+        TrashListing::AddAllTrash(unsticky, unstickyFiller);
         if (unsticky.Count() != 2 || RowNamed(unsticky, QStringLiteral("shared.txt")) >= 0)
             return 9;
         // The trash folders at the top are guarded, and a walk of the volume
         // goes round them.
         ShredList walked;
-        if (walked.AddPathToList(top + "/.Trash-0") != 0 || walked.AddPathToList(top + "/.Trash") != 0 ||
-            walked.AddPathToList(top + "/.Trash-0/files") != 0 || walked.AddPathToList(top + "/.Trash/0") != 0 ||
+        ShredListFiller walkedFiller(walked);
+        if (walkedFiller.AddPathToList(top + "/.Trash-0") != 0 || walkedFiller.AddPathToList(top + "/.Trash") != 0 ||
+            walkedFiller.AddPathToList(top + "/.Trash-0/files") != 0 || walkedFiller.AddPathToList(top + "/.Trash/0") != 0 ||
             walked.Count() != 0)
             return 10;
-        if (!Write(top + "/keep", "k") || walked.AddPathToList(top + "/keep") != 1)
+        if (!Write(top + "/keep", "k") || walkedFiller.AddPathToList(top + "/keep") != 1)
             return 11;
         for (int row = 0; row < walked.Count(); ++row) {
             if (walked.Path(row).contains("/.Trash"))
@@ -520,7 +530,8 @@ void TestTrash::itemsGioTrashMadeAreListed()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
     ShredList list;
-    QCOMPARE(TrashListing::AddAllTrash(list), 1);
+    ShredListFiller listFiller(list);
+    QCOMPARE(TrashListing::AddAllTrash(list, listFiller), 1);
     QCOMPARE(list.Count(), 5); // the file and its record, inner, folder and its record
     const int report = RowNamed(list, QStringLiteral("季度 报告%.txt"));
     QVERIFY(report >= 0);
