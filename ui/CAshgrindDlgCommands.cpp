@@ -181,7 +181,7 @@ void CAshgrindDlg::OnExit()
         return;
     }
     if (MessageBoxes::Show(this, kConfirmStop, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo) ==
-        MessageBoxes::IDYES)
+        MessageBoxes::Answer::Yes)
         m_bStop = 1;
 }
 

@@ -116,7 +116,7 @@ void CAshgrindDlg::OnStartShred()
         return;
 
     if (MessageBoxes::Show(this, kConfirmShred, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo) ==
-        MessageBoxes::IDNO)
+        MessageBoxes::Answer::No)
         return;
     // Said before anything is touched: where an overwrite lands elsewhere, the
     // run can only remove the files. Only a deliberate Yes goes on; No leaves
@@ -124,13 +124,13 @@ void CAshgrindDlg::OnStartShred()
     const QList<UnreachableGroup> unreachable = CountUnreachableFiles(m_shredList, count);
     if (!unreachable.isEmpty() &&
         MessageBoxes::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm, MessageBoxes::Question,
-                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::IDNO) != MessageBoxes::IDYES)
+                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
         return;
     // Content reached through other names goes too; only a deliberate Yes goes on.
     const int otherNames = CountFilesWithOtherNames(m_shredList, count);
     if (otherNames > 0 &&
         MessageBoxes::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBoxes::Question,
-                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::IDNO) != MessageBoxes::IDYES)
+                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
         return;
 
     EnableShredControls(false);

@@ -33,10 +33,10 @@ int main(int argc, char** argv)
     MessageBoxes::SetAnswerer([&summary](const MessageBoxes::Shown& shown) {
         if (shown.buttons == MessageBoxes::YesNo) {
             std::fprintf(stderr, "box: %s\n", qPrintable(shown.text));
-            return int(MessageBoxes::IDYES);
+            return MessageBoxes::Answer::Yes;
         }
         summary = shown.text;
-        return int(MessageBoxes::IDOK);
+        return MessageBoxes::Answer::Ok;
     });
 
     CAshgrindDlg dlg(settings);

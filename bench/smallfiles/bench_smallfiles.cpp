@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         return 2;
     }
     MessageBoxes::SetAnswerer([](const MessageBoxes::Shown& shown) {
-        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDYES) : int(MessageBoxes::IDOK);
+        return shown.buttons == MessageBoxes::YesNo ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::Ok;
     });
 
     CAshgrindDlg dlg(settings);

@@ -18,8 +18,8 @@ namespace MessageBoxes {
 
 namespace {
 
-std::optional<int> g_nextAnswer;
-std::function<int(const Shown&)> g_answerer;
+std::optional<Answer> g_nextAnswer;
+std::function<Answer(const Shown&)> g_answerer;
 Shown g_lastShown;
 
 QMessageBox::Icon ToQtIcon(Icon icon)
@@ -129,7 +129,7 @@ private:
 
 } // namespace
 
-int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
+Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
          ButtonLanguage language, Answer defaultAnswer)
 {
     g_lastShown.text = text;
@@ -140,7 +140,7 @@ int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon,
     g_lastShown.defaultAnswer = defaultAnswer;
     ++g_lastShown.count;
     if (g_nextAnswer) {
-        const int answer = *g_nextAnswer;
+        const Answer answer = *g_nextAnswer;
         g_nextAnswer.reset();
         return answer;
     }
@@ -160,19 +160,19 @@ int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon,
     if (buttons == YesNo) {
         QPushButton* yes = box.addButton(english ? QStringLiteral("Yes") : QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(english ? QStringLiteral("No") : QStringLiteral("否"), QMessageBox::NoRole);
-        box.setDefaultButton(defaultAnswer == IDNO ? no : yes);
+        box.setDefaultButton(defaultAnswer == Answer::No ? no : yes);
         box.setEscapeButton(no);
         box.exec();
-        return box.clickedButton() == yes ? IDYES : IDNO;
+        return box.clickedButton() == yes ? Answer::Yes : Answer::No;
     }
     QPushButton* ok = box.addButton(english ? QStringLiteral("OK") : QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    return IDOK;
+    return Answer::Ok;
 }
 
-void SetNextAnswer(int answer)
+void SetNextAnswer(Answer answer)
 {
     g_nextAnswer = answer;
 }
@@ -182,7 +182,7 @@ const Shown& LastShown()
     return g_lastShown;
 }
 
-void SetAnswerer(std::function<int(const Shown&)> answerer)
+void SetAnswerer(std::function<Answer(const Shown&)> answerer)
 {
     g_answerer = std::move(answerer);
 }

@@ -24,12 +24,12 @@ enum Buttons
     Ok,
     YesNo
 };
-enum Answer
+// What the user pressed.
+enum class Answer
 {
-    IDOK = 1,
-    IDCANCEL = 2,
-    IDYES = 6,
-    IDNO = 7
+    Ok,
+    Yes,
+    No
 };
 enum ButtonLanguage
 {
@@ -37,13 +37,13 @@ enum ButtonLanguage
     English
 };
 
-// Shows the box and returns the answer (IDOK, IDYES or IDNO). defaultAnswer
+// Shows the box and returns the answer (Ok, Yes or No). defaultAnswer
 // picks the button Enter presses in a YesNo box.
-int Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
-         ButtonLanguage language = Chinese, Answer defaultAnswer = IDYES);
+Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
+         ButtonLanguage language = Chinese, Answer defaultAnswer = Answer::Yes);
 
 // Test seam: the next Show returns this answer without showing anything.
-void SetNextAnswer(int answer);
+void SetNextAnswer(Answer answer);
 // What the last Show was asked to display (answered or shown).
 struct Shown
 {
@@ -52,13 +52,13 @@ struct Shown
     Icon icon = NoIcon;
     Buttons buttons = Ok;
     ButtonLanguage language = Chinese;
-    Answer defaultAnswer = IDYES;
+    Answer defaultAnswer = Answer::Yes;
     int count = 0; // boxes shown since the program started
 };
 const Shown& LastShown();
 
 // Test seam: while set, every Show (after any next answer) is answered by this
 // function instead of being shown. Pass an empty function to show boxes again.
-void SetAnswerer(std::function<int(const Shown&)> answerer);
+void SetAnswerer(std::function<Answer(const Shown&)> answerer);
 
 } // namespace MessageBoxes

@@ -24,17 +24,17 @@ void TestMessageBox::shownBoxKeepsItsWindowKind_data()
 {
     QTest::addColumn<bool>("owned");
     QTest::addColumn<int>("buttons");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("owned, OK") << true << int(MessageBoxes::Ok) << int(MessageBoxes::IDOK);
-    QTest::newRow("owned, yes/no") << true << int(MessageBoxes::YesNo) << int(MessageBoxes::IDNO);
-    QTest::newRow("without owner") << false << int(MessageBoxes::Ok) << int(MessageBoxes::IDOK);
+    QTest::addColumn<MessageBoxes::Answer>("answer");
+    QTest::newRow("owned, OK") << true << int(MessageBoxes::Ok) << MessageBoxes::Answer::Ok;
+    QTest::newRow("owned, yes/no") << true << int(MessageBoxes::YesNo) << MessageBoxes::Answer::No;
+    QTest::newRow("without owner") << false << int(MessageBoxes::Ok) << MessageBoxes::Answer::Ok;
 }
 
 void TestMessageBox::shownBoxKeepsItsWindowKind()
 {
     QFETCH(bool, owned);
     QFETCH(int, buttons);
-    QFETCH(int, answer);
+    QFETCH(MessageBoxes::Answer, answer);
 
     QDialog owner;
     owner.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -69,7 +69,7 @@ void TestMessageBox::shownBoxKeepsItsWindowKind()
         QVERIFY(last);
         last->click();
     });
-    const int result =
+    const MessageBoxes::Answer result =
         MessageBoxes::Show(owned ? &owner : nullptr, QStringLiteral("确定要粉碎吗?"), QStringLiteral("操作确认"),
                            MessageBoxes::Question, MessageBoxes::Buttons(buttons));
     QVERIFY(seen.found);

@@ -90,7 +90,7 @@ void TestOptionDlg::initTestCase()
     m_defaultHook = AshgrindSettings().setShellMenu;
     QVERIFY(m_defaultHook);
     // Every box is answered at once; LastShown tells what it said.
-    MessageBoxes::SetAnswerer([](const MessageBoxes::Shown&) { return int(MessageBoxes::IDOK); });
+    MessageBoxes::SetAnswerer([](const MessageBoxes::Shown&) { return MessageBoxes::Answer::Ok; });
 }
 
 void TestOptionDlg::init()

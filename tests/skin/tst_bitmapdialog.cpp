@@ -192,7 +192,7 @@ void TestBitmapDialog::missingPictureShowsBoxAndDialogStillOpens()
     const int boxes = MessageBoxes::LastShown().count;
     CBitmapDialog dialog;
     dialog.resize(200, 120);
-    MessageBoxes::SetNextAnswer(MessageBoxes::IDOK);
+    MessageBoxes::SetNextAnswer(MessageBoxes::Answer::Ok);
     dialog.SetBackgroundPicture(9999);
 
     const MessageBoxes::Shown& shown = MessageBoxes::LastShown();

@@ -66,7 +66,7 @@ void TestMainCommands::initTestCase()
     // A box that nobody answered would wait forever: every box here is
     // answered OK unless a test says otherwise.
     MessageBoxes::SetAnswerer([](const MessageBoxes::Shown& shown) {
-        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDNO) : int(MessageBoxes::IDOK);
+        return shown.buttons == MessageBoxes::YesNo ? MessageBoxes::Answer::No : MessageBoxes::Answer::Ok;
     });
 }
 
@@ -285,7 +285,7 @@ void TestMainCommands::guardedPlacesWarnAndTheRestIsListed()
     QList<MessageBoxes::Shown> boxes;
     MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& shown) {
         boxes << shown;
-        return int(MessageBoxes::IDOK);
+        return MessageBoxes::Answer::Ok;
     });
     const auto restore = qScopeGuard([&] {
         qputenv("HOME", savedHome);

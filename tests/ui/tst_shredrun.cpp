@@ -146,9 +146,9 @@ private:
 
     QTemporaryDir m_runtime;
     std::unique_ptr<QTemporaryDir> m_dir;
-    int m_confirmAnswer = MessageBoxes::IDYES;
-    int m_stopAnswer = MessageBoxes::IDNO;
-    int m_unreachableAnswer = MessageBoxes::IDYES;
+    MessageBoxes::Answer m_confirmAnswer = MessageBoxes::Answer::Yes;
+    MessageBoxes::Answer m_stopAnswer = MessageBoxes::Answer::No;
+    MessageBoxes::Answer m_unreachableAnswer = MessageBoxes::Answer::Yes;
     QList<MessageBoxes::Shown> m_shown; // every box, answered, since init
 };
 
@@ -165,7 +165,7 @@ void TestShredRun::initTestCase()
             return m_confirmAnswer;
         if (shown.text == kConfirmStop)
             return m_stopAnswer;
-        return int(MessageBoxes::IDOK);
+        return MessageBoxes::Answer::Ok;
     });
 }
 
@@ -173,9 +173,9 @@ void TestShredRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_confirmAnswer = MessageBoxes::IDYES;
-    m_stopAnswer = MessageBoxes::IDNO;
-    m_unreachableAnswer = MessageBoxes::IDYES;
+    m_confirmAnswer = MessageBoxes::Answer::Yes;
+    m_stopAnswer = MessageBoxes::Answer::No;
+    m_unreachableAnswer = MessageBoxes::Answer::Yes;
     m_shown.clear();
 }
 
@@ -240,7 +240,7 @@ void TestShredRun::noToConfirmationChangesNothing()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "no", 2, 100);
-    m_confirmAnswer = MessageBoxes::IDNO;
+    m_confirmAnswer = MessageBoxes::Answer::No;
     dlg.OnStartShred();
     QCOMPARE(MessageBoxes::LastShown().text, kConfirmShred);
     QCOMPARE(MessageBoxes::LastShown().caption, QStringLiteral("操作确认"));
@@ -327,7 +327,7 @@ void TestShredRun::stopDuringThirdFileLeavesTheRest()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "stop", 5, kBigFile);
-    m_stopAnswer = MessageBoxes::IDYES;
+    m_stopAnswer = MessageBoxes::Answer::Yes;
     WhenShredding(dlg, "f3", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
     QCOMPARE(MessageBoxes::LastShown().text, Summary(5, 2, {QStringLiteral("已停止：1 个")}));
@@ -371,7 +371,7 @@ void TestShredRun::stopLeavesLaterRowsOfEveryKindUnhanded()
     for (const QString& path : {link, empty, later})
         dlg.AddPathToList(QFile::encodeName(path));
     QCOMPARE(dlg.List().Count(), 4);
-    m_stopAnswer = MessageBoxes::IDYES;
+    m_stopAnswer = MessageBoxes::Answer::Yes;
     WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
     StepRecorder steps;
     dlg.OnStartShred();
@@ -396,7 +396,7 @@ void TestShredRun::exitAnsweredNoLetsTheRunFinish()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exitno", 3, kBigFile);
-    m_stopAnswer = MessageBoxes::IDNO;
+    m_stopAnswer = MessageBoxes::Answer::No;
     int asked = 0;
     WhenShredding(dlg, "f2", [&dlg, &asked] {
         dlg.OnExit();
@@ -415,7 +415,7 @@ void TestShredRun::secondExitAfterRunEndsDialog()
     CAshgrindDlg dlg(settings);
     dlg.show();
     const QStringList files = ListNewFiles(dlg, "exittwice", 2, kBigFile);
-    m_stopAnswer = MessageBoxes::IDYES;
+    m_stopAnswer = MessageBoxes::Answer::Yes;
     WhenShredding(dlg, "f1", [&dlg] { dlg.OnExit(); });
     dlg.OnStartShred();
     QVERIFY(dlg.isVisible());
@@ -522,20 +522,20 @@ void TestShredRun::unreachableFilesAreNamedFirst_data()
 {
     QTest::addColumn<bool>("copyOnWrite");
     QTest::addColumn<bool>("remote");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("copy-on-write, go on") << true << false << int(MessageBoxes::IDYES);
-    QTest::newRow("copy-on-write, stop") << true << false << int(MessageBoxes::IDNO);
-    QTest::newRow("remote, go on") << false << true << int(MessageBoxes::IDYES);
-    QTest::newRow("both, go on") << true << true << int(MessageBoxes::IDYES);
-    QTest::newRow("both, stop") << true << true << int(MessageBoxes::IDNO);
-    QTest::newRow("in place: not asked") << false << false << int(MessageBoxes::IDNO);
+    QTest::addColumn<MessageBoxes::Answer>("answer");
+    QTest::newRow("copy-on-write, go on") << true << false << MessageBoxes::Answer::Yes;
+    QTest::newRow("copy-on-write, stop") << true << false << MessageBoxes::Answer::No;
+    QTest::newRow("remote, go on") << false << true << MessageBoxes::Answer::Yes;
+    QTest::newRow("both, go on") << true << true << MessageBoxes::Answer::Yes;
+    QTest::newRow("both, stop") << true << true << MessageBoxes::Answer::No;
+    QTest::newRow("in place: not asked") << false << false << MessageBoxes::Answer::No;
 }
 
 void TestShredRun::unreachableFilesAreNamedFirst()
 {
     QFETCH(bool, copyOnWrite);
     QFETCH(bool, remote);
-    QFETCH(int, answer);
+    QFETCH(MessageBoxes::Answer, answer);
     m_unreachableAnswer = answer;
     // Counted: checked rows that are regular files now. Not counted: an
     // unchecked file, an empty folder's row, a file gone since it was listed.
@@ -588,8 +588,8 @@ void TestShredRun::unreachableFilesAreNamedFirst()
     QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
     QCOMPARE(m_shown.value(1).icon, MessageBoxes::Question);
     QCOMPARE(m_shown.value(1).buttons, MessageBoxes::YesNo);
-    QCOMPARE(m_shown.value(1).defaultAnswer, int(MessageBoxes::IDNO));
-    if (answer == MessageBoxes::IDYES) {
+    QCOMPARE(m_shown.value(1).defaultAnswer, MessageBoxes::Answer::No);
+    if (answer == MessageBoxes::Answer::Yes) {
         // Only the files that were written over where they lie count as
         // shredded; the others are counted below, each row saying what it got.
         const QString onlyDeleted = kOnlyDeleted + QStringLiteral("：%1 个").arg(remote ? 2 : 3);
@@ -645,7 +645,7 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     dlg.show();
     for (const QString& path : {onBtrfs, inPlace, here})
         dlg.AddPathToList(QFile::encodeName(path));
-    m_unreachableAnswer = MessageBoxes::IDNO;
+    m_unreachableAnswer = MessageBoxes::Answer::No;
     dlg.OnStartShred();
     const QString box = UnreachableBox({CopyOnWriteParagraph(image.MountPoint(), 1, QStringLiteral("btrfs"))}, 1);
     QCOMPARE(MessageBoxes::LastShown().text, box);
@@ -658,7 +658,7 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     QList<FileOps::Step> steps; // b.txt's row comes first: its steps end with the first removal
     FileOps::SetStepObserver([&steps](FileOps::Step step, const QByteArray&, const QByteArray&) { steps << step; });
     const auto stopObserving = qScopeGuard([] { FileOps::SetStepObserver({}); });
-    m_unreachableAnswer = MessageBoxes::IDYES;
+    m_unreachableAnswer = MessageBoxes::Answer::Yes;
     dlg.OnStartShred();
     QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 2, {kOnlyDeleted + QStringLiteral("：1 个")}));
     QCOMPARE(dlg.List().data(dlg.List().index(0, 0), Qt::ToolTipRole).toString(), kOnlyDeleted);
@@ -757,16 +757,16 @@ void TestShredRun::otherNamesAreAskedAbout_data()
 {
     // Where the file's second name is, and what is answered.
     QTest::addColumn<bool>("secondNameListed");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("outside the list, No") << false << int(MessageBoxes::IDNO);
-    QTest::newRow("outside the list, Yes") << false << int(MessageBoxes::IDYES);
-    QTest::newRow("both names listed: not asked") << true << int(MessageBoxes::IDNO);
+    QTest::addColumn<MessageBoxes::Answer>("answer");
+    QTest::newRow("outside the list, No") << false << MessageBoxes::Answer::No;
+    QTest::newRow("outside the list, Yes") << false << MessageBoxes::Answer::Yes;
+    QTest::newRow("both names listed: not asked") << true << MessageBoxes::Answer::No;
 }
 
 void TestShredRun::otherNamesAreAskedAbout()
 {
     QFETCH(bool, secondNameListed);
-    QFETCH(int, answer);
+    QFETCH(MessageBoxes::Answer, answer);
     const QStringList files = MakeFiles("names", 2, 20000);
     const QString other = m_dir->filePath("names-elsewhere");
     QCOMPARE(::link(QFile::encodeName(files[0]).constData(), QFile::encodeName(other).constData()), 0);
@@ -780,7 +780,7 @@ void TestShredRun::otherNamesAreAskedAbout()
             ++asked;
             return answer;
         }
-        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDYES) : int(MessageBoxes::IDOK);
+        return shown.buttons == MessageBoxes::YesNo ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::Ok;
     });
     const auto restore = qScopeGuard([this] { initTestCase(); });
 
@@ -797,10 +797,10 @@ void TestShredRun::otherNamesAreAskedAbout()
     QCOMPARE(asked, secondNameListed ? 0 : 1);
     if (!secondNameListed) {
         QCOMPARE(m_shown.value(1).text, otherNames);
-        QCOMPARE(m_shown.value(1).defaultAnswer, MessageBoxes::IDNO);
+        QCOMPARE(m_shown.value(1).defaultAnswer, MessageBoxes::Answer::No);
         QCOMPARE(m_shown.value(1).caption, QStringLiteral("操作确认"));
     }
-    if (answer == MessageBoxes::IDNO && !secondNameListed) {
+    if (answer == MessageBoxes::Answer::No && !secondNameListed) {
         QCOMPARE(ReadFile(other), Pattern(20000, 'b'));
         QCOMPARE(ReadFile(files[1]), Pattern(20000, 'c'));
         QCOMPARE(m_shown.size(), 2); // no summary: nothing ran

@@ -72,7 +72,7 @@ void TestTrashRun::initTestCase()
     SkinFonts::InsertSubstitutions();
     MessageBoxes::SetAnswerer([this](const MessageBoxes::Shown& shown) {
         m_shown << shown;
-        return shown.buttons == MessageBoxes::YesNo ? int(MessageBoxes::IDYES) : int(MessageBoxes::IDOK);
+        return shown.buttons == MessageBoxes::YesNo ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::Ok;
     });
 }
 
