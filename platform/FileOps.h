@@ -160,6 +160,10 @@ bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity&
 // pwrite of the whole range; false on a failed or short write (a short write
 // sets errno to ENOSPC).
 bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size);
+// write of all of data at the file's offset, going on after a short write;
+// false with errno set when the file takes no more. For small files of our
+// own (settings, trash records): the engine's writes go through WriteAt.
+bool WriteAll(const Fd& file, const QByteArray& data);
 // fdatasync: the file's data reaches the device.
 bool FlushData(const Fd& file);
 // Cuts an open regular file to length 0 (its blocks are freed, its size no

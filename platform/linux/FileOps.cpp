@@ -484,6 +484,24 @@ bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
     return written >= 0 && quint64(written) == size;
 }
 
+bool WriteAll(const Fd& file, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(file.Get(), data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool FlushData(const Fd& file)
 {
     Observe(Step::FlushData);

@@ -1,5 +1,7 @@
 #include "platform/OwnFiles.h"
 
+#include "platform/FileOps.h"
+
 #include <QList>
 #include <QRandomGenerator>
 
@@ -72,20 +74,6 @@ Outcome RefuseAllButRegular(const Entry& entry, const QByteArray& path)
         break;
     }
     return {};
-}
-
-bool WriteAll(int fd, const QByteArray& content)
-{
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -222,7 +210,7 @@ Outcome Replace(const Folder& folder, const QByteArray& name, const QByteArray& 
         return SystemError(error, path);
     };
     // The mode is set on the descriptor, so the umask plays no part.
-    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0)
+    if (::fchmod(file.Get(), mode) != 0 || !FileOps::WriteAll(file, content) || ::fsync(file.Get()) != 0)
         return abandon(errno);
     if (!file.Close())
         return abandon(errno);

@@ -1,5 +1,6 @@
 #include "platform/TrashAccess.h"
 
+#include "platform/FileOps.h"
 #include "platform/MountTable.h"
 
 #include <QList>
@@ -39,20 +40,6 @@ bool ReadFully(int fd, qint64 limit, QByteArray* out)
             return false;
         out->append(buffer, n);
     }
-}
-
-bool WriteFully(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -107,7 +94,7 @@ bool ReplaceFileAt(const Fd& folder, const QByteArray& name, const QByteArray& d
     }
     if (!file)
         return false;
-    const bool written = WriteFully(file.Get(), data) && ::fsync(file.Get()) == 0 && file.Close();
+    const bool written = FileOps::WriteAll(file, data) && ::fsync(file.Get()) == 0 && file.Close();
     // rename replaces the name itself: a link of that name is replaced, never
     // followed.
     if (!written || ::renameat(folder.Get(), temporary.constData(), folder.Get(), name.constData()) != 0) {
