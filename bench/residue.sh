@@ -22,22 +22,9 @@ bin=""
 filesystems="ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay"
 tools="ours shred rm"
 passes=7
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --bin) bin="$(realpath "$2")"; shift 2 ;;
-    --fs) filesystems="$2"; shift 2 ;;
-    --tools) tools="$2"; shift 2 ;;
-    --passes) passes="$2"; shift 2 ;;
-    *) echo "residue.sh: unknown option $1" >&2; exit 2 ;;
-    esac
-done
-[ "$(id -u)" -eq 0 ] || { echo "residue.sh: mounting images needs root" >&2; exit 2; }
-[[ " $tools " != *" ours "* || -x "$bin" ]] || { echo "residue.sh: --bin must name the built bench_residue" >&2; exit 2; }
-# Every mount made here stays in this namespace and goes with it.
-if [ -z "${RESIDUE_PRIVATE:-}" ]; then
-    exec env RESIDUE_PRIVATE=1 unshare -m --propagation private "$0" --bin "${bin:-none}" --fs "$filesystems" \
-        --tools "$tools" --passes "$passes"
-fi
+# shellcheck source=bench/residue-lib.sh
+source "$(dirname "$0")/residue-lib.sh"
+residue_options residue.sh "$@"
 
 work="$(mktemp -d)"
 runtime="$(mktemp -d)"
@@ -101,14 +88,6 @@ make_tree() { # folder nocow
 }
 
 # Occurrences of a string's bytes in the image.
-count_bytes() { # image hex-escaped-pattern
-    LC_ALL=C grep -aPo "$2" "$1" | wc -l
-}
-
-escaped() { # converts stdin's bytes into \xHH escapes
-    od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /\\x/g; s/^/\\x/'
-}
-
 names_left() { # image
     local n=0 name
     for name in "${names[@]}" "$sub" "$top"; do

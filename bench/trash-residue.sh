@@ -21,21 +21,9 @@ bin=""
 tools="ours empty"
 filesystems="ext4 ext4-nojournal"
 passes=7
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --bin) bin="$(realpath "$2")"; shift 2 ;;
-    --tools) tools="$2"; shift 2 ;;
-    --fs) filesystems="$2"; shift 2 ;;
-    --passes) passes="$2"; shift 2 ;;
-    *) echo "trash-residue.sh: unknown option $1" >&2; exit 2 ;;
-    esac
-done
-[ "$(id -u)" -eq 0 ] || { echo "trash-residue.sh: mounting images needs root" >&2; exit 2; }
-[[ " $tools " != *" ours "* || -x "$bin" ]] || { echo "trash-residue.sh: --bin must name the built bench_residue" >&2; exit 2; }
-if [ -z "${RESIDUE_PRIVATE:-}" ]; then
-    exec env RESIDUE_PRIVATE=1 unshare -m --propagation private "$0" --bin "${bin:-none}" --tools "$tools" \
-        --fs "$filesystems" --passes "$passes"
-fi
+# shellcheck source=bench/residue-lib.sh
+source "$(dirname "$0")/residue-lib.sh"
+residue_options trash-residue.sh "$@"
 
 work="$(mktemp -d)"
 device=""
@@ -52,8 +40,6 @@ names=("q-ashgrind" "离婚协议-ashgrind.docx" "薪资-ashgrind-2024.xlsx" "�
 lines=(10 1000 1000 20000)
 total_lines=$((10 + 1000 + 1000 + 20000 + 500))
 
-escaped() { od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /\\x/g; s/^/\\x/'; }
-count_bytes() { LC_ALL=C grep -aPo "$2" "$1" | wc -l; }
 names_left() {
     local n=0 name
     for name in "${names[@]}" "$sub"; do
