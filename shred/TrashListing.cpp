@@ -87,8 +87,9 @@ void ShowOriginal(ShredList& list, int first, int last, const ListedPath& item,
     }
 }
 
-int AddRecord(ShredList& list, ShredListFiller& filler, const TrashPart& info, const ListedPath& record, const TrashFolders::Trash& trash,
-              const QByteArray& itemName, int itemRow, const std::optional<QByteArray>& original)
+int AddRecord(ShredList& list, ShredListFiller& filler, const TrashPart& info, const ListedPath& record,
+              const TrashFolders::Trash& trash, const QByteArray& itemName, int itemRow,
+              const std::optional<QByteArray>& original)
 {
     const int before = list.Count();
     const int result = filler.AddListedEntry(info.contents, record);
@@ -103,8 +104,8 @@ int AddRecord(ShredList& list, ShredListFiller& filler, const TrashPart& info, c
 }
 
 // Lists a path inside an item, resolved below the item and nowhere else.
-int AddInside(ShredList& list, ShredListFiller& filler, const TrashPart& files, const TrashPart& info, const TrashFolders::Trash& trash,
-              const Selection& selection)
+int AddInside(ShredList& list, ShredListFiller& filler, const TrashPart& files, const TrashPart& info,
+              const TrashFolders::Trash& trash, const Selection& selection)
 {
     const QByteArray itemPath = files.listed.Path() + '/' + selection.item;
     Fd folder;

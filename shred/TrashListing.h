@@ -29,7 +29,8 @@ struct Selection
 
 // 1 when listed, 0 when the trash (or the selection) is not there or not
 // usable, ShredListFiller::kWalkStopped when the row limit was reached.
-int AddTrash(ShredList& list, ShredListFiller& filler, const TrashFolders::Trash& trash, const Selection& selection = Selection());
+int AddTrash(ShredList& list, ShredListFiller& filler, const TrashFolders::Trash& trash,
+             const Selection& selection = Selection());
 
 // Every trash of this user (TrashFolders::FindAll), whole.
 int AddAllTrash(ShredList& list, ShredListFiller& filler);

@@ -161,7 +161,7 @@ private:
 
     ShredList m_shredList;
     ShredListFiller m_listFiller{m_shredList}; // fills m_shredList
-    TimeSlicedPump m_pump; // keeps the window alive during a run
+    TimeSlicedPump m_pump;                     // keeps the window alive during a run
     std::function<void()> m_pumpHook;
     FolderFlushes* m_folderFlushes = nullptr; // the run's, while it goes on
     MountTable::Cache* m_mounts = nullptr;    // the run's mounts, while it goes on

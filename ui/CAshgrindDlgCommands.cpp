@@ -102,7 +102,8 @@ int CAshgrindDlg::OnAddShredUri(const QByteArray& uri)
     // Shown once the hand-off is answered: the later launch waits for the
     // answer, not for the user.
     if (!box.isEmpty())
-        QTimer::singleShot(0, this, [this, box] { MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning); });
+        QTimer::singleShot(0, this,
+                           [this, box] { MessageBoxes::Show(this, box, kCaptionNotice, MessageBoxes::Warning); });
     return 0;
 }
 

@@ -122,15 +122,15 @@ void CAshgrindDlg::OnStartShred()
     // run can only remove the files. Only a deliberate Yes goes on; No leaves
     // everything as it was.
     const QList<UnreachableGroup> unreachable = CountUnreachableFiles(m_shredList, count);
-    if (!unreachable.isEmpty() &&
-        MessageBoxes::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm, MessageBoxes::Question,
-                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
+    if (!unreachable.isEmpty() && MessageBoxes::Show(this, UnreachableFilesText(unreachable), kCaptionConfirm,
+                                                     MessageBoxes::Question, MessageBoxes::YesNo, MessageBoxes::Chinese,
+                                                     MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
         return;
     // Content reached through other names goes too; only a deliberate Yes goes on.
     const int otherNames = CountFilesWithOtherNames(m_shredList, count);
-    if (otherNames > 0 &&
-        MessageBoxes::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBoxes::Question,
-                           MessageBoxes::YesNo, MessageBoxes::Chinese, MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
+    if (otherNames > 0 && MessageBoxes::Show(this, kOtherNames.arg(otherNames), kCaptionConfirm, MessageBoxes::Question,
+                                             MessageBoxes::YesNo, MessageBoxes::Chinese,
+                                             MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
         return;
 
     EnableShredControls(false);

@@ -130,7 +130,7 @@ private:
 } // namespace
 
 Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons,
-         ButtonLanguage language, Answer defaultAnswer)
+            ButtonLanguage language, Answer defaultAnswer)
 {
     g_lastShown.text = text;
     g_lastShown.caption = caption;

@@ -40,7 +40,7 @@ enum ButtonLanguage
 // Shows the box and returns the answer (Ok, Yes or No). defaultAnswer
 // picks the button Enter presses in a YesNo box.
 Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons = Ok,
-         ButtonLanguage language = Chinese, Answer defaultAnswer = Answer::Yes);
+            ButtonLanguage language = Chinese, Answer defaultAnswer = Answer::Yes);
 
 // Test seam: the next Show returns this answer without showing anything.
 void SetNextAnswer(Answer answer);

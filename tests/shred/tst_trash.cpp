@@ -495,8 +495,8 @@ void TestTrash::volumeTrashOnALoopImage()
         ShredList walked;
         ShredListFiller walkedFiller(walked);
         if (walkedFiller.AddPathToList(top + "/.Trash-0") != 0 || walkedFiller.AddPathToList(top + "/.Trash") != 0 ||
-            walkedFiller.AddPathToList(top + "/.Trash-0/files") != 0 || walkedFiller.AddPathToList(top + "/.Trash/0") != 0 ||
-            walked.Count() != 0)
+            walkedFiller.AddPathToList(top + "/.Trash-0/files") != 0 ||
+            walkedFiller.AddPathToList(top + "/.Trash/0") != 0 || walked.Count() != 0)
             return 10;
         if (!Write(top + "/keep", "k") || walkedFiller.AddPathToList(top + "/keep") != 1)
             return 11;
