@@ -160,6 +160,9 @@ bool RemoveEntryAt(const Fd& folder, const QByteArray& name, const FileIdentity&
 // pwrite of the whole range; false on a failed or short write (a short write
 // sets errno to ENOSPC).
 bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size);
+// read of the file from its offset to its end into data; false with errno
+// set when a read fails, EFBIG when it holds more than limit bytes.
+bool ReadAll(const Fd& file, qint64 limit, QByteArray* data);
 // write of all of data at the file's offset, going on after a short write;
 // false with errno set when the file takes no more. For small files of our
 // own (settings, trash records): the engine's writes go through WriteAt.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -21,6 +22,9 @@ struct Mount
     QByteArray source;       // "/dev/sda2", "server:/export", "overlay", ...
     QByteArray superOptions; // the file system's own options, comma-separated
 };
+
+// Every mount, in mountinfo's order.
+QList<Mount> All();
 
 // The mount with this id (statx's STATX_MNT_ID); nothing when it is not listed.
 std::optional<Mount> Find(quint64 mountId);

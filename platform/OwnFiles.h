@@ -5,7 +5,8 @@
 #include <QByteArray>
 
 // The program's own files in the user's data and configuration folders (the
-// file managers' entries, their icon). The user's folder itself is taken as it
+// file managers' entries, their icon), and the trash's directorysizes cache a
+// run keeps right. The user's folder itself is taken as it
 // is, wherever it leads; below it nothing is ever followed: a folder or file
 // that is a symbolic link is the user's (a dotfiles manager's, say) and is
 // neither written through, replaced nor removed. Only regular files are read,

@@ -48,8 +48,9 @@ std::optional<QByteArray> OriginalOf(const TrashPart& info, const ListedPath& re
         return std::nullopt;
     const Fd contents = FileOps::OpenContents(FileOps::OpenEntry(info.contents, record.name, record.entry),
                                               FileOps::Access::Read, record.entry);
-    const std::optional<QByteArray> text = TrashAccess::ReadAll(contents, TrashInfo::kMaxRecordBytes);
-    const std::optional<QByteArray> path = text ? TrashInfo::OriginalPath(*text) : std::nullopt;
+    QByteArray text;
+    const std::optional<QByteArray> path =
+        FileOps::ReadAll(contents, TrashInfo::kMaxRecordBytes, &text) ? TrashInfo::OriginalPath(text) : std::nullopt;
     if (!path)
         return std::nullopt;
     return TrashInfo::OriginalLocation(*path, topFolder);

@@ -1,5 +1,6 @@
 #include "shred/TrashRun.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/TrashAccess.h"
 
 namespace TrashRun {
@@ -47,7 +48,7 @@ QByteArray WithoutItem(const QByteArray& directorySizes, const QByteArray& itemN
 
 bool ForgetDirectorySize(const QByteArray& trashPath, const FileOps::FileIdentity& trash, const QByteArray& itemName)
 {
-    const Fd folder = FileOps::OpenFolder(trashPath, FileOps::FolderUse::List);
+    Fd folder = FileOps::OpenFolder(trashPath, FileOps::FolderUse::List);
     FileOps::EntryStatus folderStatus;
     if (!FileOps::Status(folder, &folderStatus) || folderStatus.identity != trash)
         return false;
@@ -59,12 +60,14 @@ bool ForgetDirectorySize(const QByteArray& trashPath, const FileOps::FileIdentit
         return false;
     const Fd contents = FileOps::OpenContents(FileOps::OpenEntry(folder, kDirectorySizes, status.identity),
                                               FileOps::Access::Read, status.identity);
-    const std::optional<QByteArray> text = TrashAccess::ReadAll(contents, kMaxDirectorySizesBytes);
-    if (!text)
+    QByteArray text;
+    if (!FileOps::ReadAll(contents, kMaxDirectorySizesBytes, &text))
         return false;
     bool changed = false;
-    const QByteArray kept = WithoutItem(*text, itemName, &changed);
-    return !changed || TrashAccess::ReplaceFileAt(folder, kDirectorySizes, kept);
+    const QByteArray kept = WithoutItem(text, itemName, &changed);
+    // Replaced as the program's own files are: a new file renamed over it.
+    return !changed ||
+           OwnFiles::Replace(OwnFiles::Folder{std::move(folder), trashPath}, kDirectorySizes, kept, 0600).Ok();
 }
 
 } // namespace TrashRun

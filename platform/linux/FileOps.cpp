@@ -484,6 +484,26 @@ bool WriteAt(const Fd& file, quint64 offset, const char* data, quint64 size)
     return written >= 0 && quint64(written) == size;
 }
 
+bool ReadAll(const Fd& file, qint64 limit, QByteArray* data)
+{
+    data->clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (data->size() + n > limit) {
+            errno = EFBIG;
+            return false;
+        }
+        data->append(buffer, n);
+    }
+}
+
 bool WriteAll(const Fd& file, const QByteArray& data)
 {
     qsizetype done = 0;

@@ -1,16 +1,18 @@
 #include "platform/MountTable.h"
 
 #include "platform/Fd.h"
+#include "platform/FileOps.h"
 
 #include <QList>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace MountTable {
 
 namespace {
+
+// Far more than any mount table holds; a runaway read stops there.
+constexpr qint64 kMaxMountInfoBytes = 64 * 1024 * 1024;
 
 // mountinfo writes a space, tab, newline or backslash inside a field (and the
 // options' commas and equals signs) as a backslash and three octal digits.
@@ -38,19 +40,10 @@ QByteArray Unescaped(const QByteArray& field)
 
 QByteArray ReadMountInfo()
 {
-    const Fd file(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-    if (!file)
-        return QByteArray();
+    // What a read that fails part way got is still the mounts it names.
     QByteArray text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return text;
-        text.append(buffer, n);
-    }
+    FileOps::ReadAll(Fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)), kMaxMountInfoBytes, &text);
+    return text;
 }
 
 } // namespace
@@ -73,6 +66,16 @@ std::optional<Mount> ParseLine(const QByteArray& line)
     mount.source = Unescaped(fields.value(separator + 2));
     mount.superOptions = fields.value(separator + 3);
     return mount;
+}
+
+QList<Mount> All()
+{
+    QList<Mount> mounts;
+    for (const QByteArray& line : ReadMountInfo().split('\n')) {
+        if (const std::optional<Mount> mount = ParseLine(line))
+            mounts.append(*mount);
+    }
+    return mounts;
 }
 
 std::optional<Mount> Find(quint64 mountId)

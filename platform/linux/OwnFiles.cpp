@@ -162,19 +162,8 @@ Outcome Read(const Folder& folder, const QByteArray& name, qint64 limit, QByteAr
     if (mode)
         *mode = st.st_mode & 07777;
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return SystemError(errno, path);
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > limit)
-            return Failed(Problem::TooLarge, path);
-    }
+    if (!FileOps::ReadAll(file, limit, &bytes))
+        return errno == EFBIG ? Failed(Problem::TooLarge, path) : SystemError(errno, path);
     *content = bytes;
     return {};
 }
