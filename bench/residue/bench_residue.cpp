@@ -4,11 +4,13 @@
 // text to stdout.
 //
 // Usage: bench_residue [--passes N] PATH...   (N defaults to 7)
-//        bench_residue [--passes N] --trash   (everything in the Trash, as ashgrind --trash lists it)
+//        bench_residue [--passes N] --trash   (everything in the home trash, as ashgrind --trash
+//                                              lists it; no volume of the machine is looked at)
 // Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
 
 #include "platform/gui/MessageBox.h"
 #include "settings/AshgrindSettings.h"
+#include "shred/TrashFolders.h"
 #include "ui/CAshgrindDlg.h"
 
 #include <QApplication>
@@ -43,8 +45,13 @@ int main(int argc, char** argv)
     dlg.show();
     QApplication::processEvents();
     for (const QString& path : args) {
-        if (path == QLatin1String("--trash"))
+        if (path == QLatin1String("--trash")) {
+            // The trash under test is the home trash on the bench's image
+            // (HOME points there); the trash folders on this machine's own
+            // volumes are never listed, let alone shredded.
+            TrashFolders::SetMountPointsSource([] { return QList<QByteArray>(); });
             dlg.OnAddShredUri("trash:///");
+        }
         else
             dlg.AddPathToList(QFile::encodeName(path));
     }
