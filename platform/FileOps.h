@@ -169,6 +169,10 @@ bool ReadAll(const Fd& file, qint64 limit, QByteArray* data);
 bool WriteAll(const Fd& file, const QByteArray& data);
 // fdatasync: the file's data reaches the device.
 bool FlushData(const Fd& file);
+// syncfs: the file system the descriptor is on commits everything written to
+// it (a btrfs transaction, an f2fs checkpoint), so that blocks freed until now
+// can be used again.
+bool CommitFileSystem(const Fd& fd);
 // Cuts an open regular file to length 0 (its blocks are freed, its size no
 // longer tells anything).
 bool TruncateFile(const Fd& file);
@@ -221,6 +225,7 @@ enum class Step
 {
     Write,       // WriteAt
     FlushData,   // FlushData
+    Commit,      // CommitFileSystem
     Truncate,    // TruncateFile
     Rename,      // RenameAt: name to newName
     FlushFolder, // FlushFolder

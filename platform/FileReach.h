@@ -12,9 +12,11 @@ namespace FileOps {
 enum class ReachKind
 {
     InPlace,       // the blocks are written over where they are
-    CopyOnWrite,   // btrfs (a file without NOCOW), zfs, bcachefs: every write goes to new blocks
-    LogStructured, // f2fs, nilfs2: every write is appended elsewhere
-    DataJournal,   // ext4 journalling data: written to the journal, and freed before it is written home
+    AfterCommit,   // btrfs (a file without NOCOW), f2fs updating out of place: a write goes to
+                   // new blocks, and the freed ones are taken again once the file system commits
+    CopyOnWrite,   // zfs, bcachefs: every write goes to new blocks
+    LogStructured, // f2fs with mode=lfs, nilfs2: every write is appended elsewhere
+    DataJournal,   // ext4 journalling data: written in place, with a copy in the journal first
     OverlayLower,  // overlayfs, the file only in a lower layer: opening it for writing copies it up
     Network,       // nfs, cifs/smb: the other computer decides where the bytes go
     Fuse,          // FUSE not on a local block device (sshfs, bindfs, ...): its program decides
@@ -36,19 +38,26 @@ struct Reach
     // such a file, without writing it.
     bool OutOfReach() const
     {
-        return kind == ReachKind::CopyOnWrite || kind == ReachKind::LogStructured || kind == ReachKind::DataJournal ||
-               kind == ReachKind::OverlayLower;
+        return kind == ReachKind::CopyOnWrite || kind == ReachKind::LogStructured || kind == ReachKind::OverlayLower;
     }
+    // The passes reach the old blocks only when the file system commits
+    // between them: the engine commits after each pass.
+    bool CommitBetweenPasses() const { return kind == ReachKind::AfterCommit; }
     // Another program or computer decides where the bytes go: overwriting
     // may reach them or not, and nobody here can tell.
     bool Unknown() const { return kind == ReachKind::Network || kind == ReachKind::Fuse; }
 };
 
 // Judges one entry of a folder, which must be the expected file:
-//   btrfs        copy-on-write, unless the file has NOCOW (chattr +C), which
-//                btrfs writes in place
-//   ext4         in place, unless the mount journals data (data=journal) or
-//                the file has its own data journalling (chattr +j)
+//   btrfs        after a commit (a freed extent is taken again once its
+//                transaction commits), unless the file has NOCOW (chattr +C),
+//                which btrfs writes in place
+//   f2fs         in place where the volume's in-place-update policy forces
+//                it (ipu_policy), only deleted with mode=lfs (never in place),
+//                else after a commit (freed blocks are taken again after a
+//                checkpoint, and synchronous writes often update in place)
+//   ext4         in place; data journalled (data=journal, or chattr +j on the
+//                file) keeps a copy in the journal besides
 //   overlayfs    a file not in the upper layer is out of reach (opening it for
 //                writing makes a copy; the original stays in the lower layer);
 //                one in the upper layer is judged on the upper file system

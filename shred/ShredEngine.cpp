@@ -1,5 +1,6 @@
 #include "shred/ShredEngine.h"
 
+#include "platform/FileExtents.h"
 #include "platform/FileOps.h"
 #include "platform/FileReach.h"
 #include "platform/WriteLease.h"
@@ -54,11 +55,37 @@ enum class Overwrite
     Failed
 };
 
+// Freeing a large file's blocks can take a noticeable time (a file system that
+// discards freed space does it inside the truncation), and so can flushing a
+// folder or committing a file system, so the window keeps turning while a
+// helper thread does it.
+int RunWhilePumping(const std::function<int()>& work, const ShredHooks& hooks)
+{
+    if (!hooks.pump)
+        return work();
+    std::future<int> done;
+    try {
+        done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return work();
+    }
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        hooks.pump();
+    return done.get();
+}
+
+// Where the passes landed, beside where the contents were before them.
+struct Landing
+{
+    FileOps::Extents before;
+    FileOps::Extents written;
+};
+
 // Writes the passes; error gets errno when they failed. The lease is looked
 // at once per stage of blocks and after each pass: a break shows within a
 // few MB of writing, without a system call per block.
 Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const ShredHooks& hooks,
-                          const WriteLease& lease, int* error)
+                          const WriteLease& lease, const FileOps::Reach& reach, Landing* landing, int* error)
 {
     const auto stopRequested = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
     const auto failed = [error] {
@@ -93,27 +120,24 @@ Overwrite OverwritePasses(const Fd& file, quint64 length, quint32 passes, const 
             return failed();
         if (lease.Broken())
             return Overwrite::Opened;
+        // Where this pass landed: in place, or (copy-on-write, out-of-place
+        // updates) somewhere else, maybe on blocks an earlier pass freed.
+        if (landing->before.known)
+            landing->written.Add(FileOps::ExtentsOf(file));
+        // A file system that takes freed blocks again only after a commit
+        // (btrfs, f2fs) commits before the next pass, which can then land on
+        // the blocks this one left.
+        if (reach.CommitBetweenPasses() && pass + 1 < passes) {
+            const int commit =
+                RunWhilePumping([&file] { return FileOps::CommitFileSystem(file) ? 0 : (errno ? errno : EIO); }, hooks);
+            if (commit != 0) {
+                errno = commit;
+                return failed();
+            }
+        }
         Call(hooks.setProgress, 100);
     }
     return Overwrite::Complete;
-}
-
-// Freeing a large file's blocks can take a noticeable time (a file system that
-// discards freed space does it inside the truncation), and so can flushing a
-// folder, so the window keeps turning while a helper thread removes the entry.
-int RemoveWhilePumping(const std::function<int()>& remove, const ShredHooks& hooks)
-{
-    if (!hooks.pump)
-        return remove();
-    std::future<int> removal;
-    try {
-        removal = std::async(std::launch::async, remove);
-    } catch (const std::system_error&) {
-        return remove();
-    }
-    while (removal.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        hooks.pump();
-    return removal.get();
 }
 
 ShredOutcome OutcomeOfRemoval(int error)
@@ -138,7 +162,7 @@ ShredOutcome OutcomeOfRemoval(int error)
 ShredOutcome RemoveNamedEntry(const Fd& folder, const ListedPath& target, const ShredHooks& hooks, Names names)
 {
     return OutcomeOfRemoval(
-        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks));
+        RunWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks));
 }
 
 // Whether the entry can be removed from its folder, which is the last step
@@ -193,7 +217,7 @@ bool InUseBeforeModeChange(const Fd& entry, const ListedPath& target)
 // held under a lease, taken on a reading descriptor, from the check to the
 // removal, as a shredded file is.
 ShredOutcome RemoveUnwritten(const Fd& folder, const Fd& entry, const ListedPath& target, const ShredHooks& hooks,
-                             Names names)
+                             Names names, const FileOps::Reach& reach)
 {
     ClearDisplay(hooks);
     const Fd reader = FileOps::OpenContents(entry, FileOps::Access::Read, target.entry);
@@ -212,8 +236,34 @@ ShredOutcome RemoveUnwritten(const Fd& folder, const Fd& entry, const ListedPath
     if (lease && lease->Broken())
         return Refused(Kind::OpenedDuringShred);
     const int removal =
-        RemoveWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks);
-    return removal == 0 ? Refused(Kind::OnlyDeleted) : OutcomeOfRemoval(removal);
+        RunWhilePumping([&] { return RemoveScrubbedName(folder, target, hooks.folderFlushes, names); }, hooks);
+    if (removal != 0)
+        return OutcomeOfRemoval(removal);
+    // f2fs in log-structured mode: the old blocks are free space once it
+    // checkpoints, where the free-space overwrite reaches them.
+    const bool freed = reach.kind == FileOps::ReachKind::LogStructured && reach.fileSystem == "f2fs";
+    return Refused(freed ? Kind::OnlyDeletedFreeSpace : Kind::OnlyDeleted);
+}
+
+// What the passes are known to have reached, from the most lasting copy
+// that may remain: one shared with a snapshot or another file, a tiny file's
+// data kept in metadata, old blocks the passes did not land on, the journal.
+Kind ReachedKind(const FileOps::Reach& reach, quint32 passes, const Landing& landing)
+{
+    if (reach.Unknown())
+        return Kind::Unconfirmed;
+    if (passes == 0)
+        return Kind::Shredded;
+    if (landing.before.shared)
+        return Kind::CopyShared;
+    if (landing.before.inlineData)
+        return Kind::CopyInline;
+    const bool allLanded = landing.before.known ? landing.written.Covers(landing.before) : !reach.CommitBetweenPasses();
+    if (!allLanded)
+        return Kind::CopyInFreedBlocks;
+    if (reach.kind == FileOps::ReachKind::DataJournal)
+        return Kind::CopyInJournal;
+    return Kind::Shredded;
 }
 
 ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntryStatus& entryStatus,
@@ -265,9 +315,15 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
     Overwrite written = Overwrite::Failed;
     int error = EIO;
     FileOps::EntryStatus status;
+    // Where the contents are before the first pass: what the passes must land on.
+    Landing landing;
+    if (passes > 0) {
+        landing.before = FileOps::ExtentsOf(file);
+        landing.written.known = landing.before.known;
+    }
     if (FileOps::Status(file, &status)) {
         try {
-            written = OverwritePasses(file, status.size, passes, hooks, lease, &error);
+            written = OverwritePasses(file, status.size, passes, hooks, lease, reach, &landing, &error);
         } catch (const std::bad_alloc&) {
             written = Overwrite::Failed;
             error = ENOMEM;
@@ -290,9 +346,9 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
         return givenUp(Refused(Kind::OpenedDuringShred));
 
     const int removal =
-        RemoveWhilePumping([&] { return RemoveScrubbedFile(folder, target, file, hooks.folderFlushes); }, hooks);
+        RunWhilePumping([&] { return RemoveScrubbedFile(folder, target, file, hooks.folderFlushes); }, hooks);
     if (removal == 0)
-        return Refused(reach.Unknown() ? Kind::Unconfirmed : Kind::Shredded);
+        return Refused(ReachedKind(reach, passes, landing));
     // Zeroed and cut, but still there under its own name: said as it is.
     ShredOutcome outcome = Refused(Kind::OverwrittenNotRemoved, removal);
     if (FileOps::Status(file, &status))
@@ -351,7 +407,7 @@ ShredOutcome Shred(const ListedPath& target, const ShredHooks& hooks)
     }
     case FileOps::EntryKind::RegularFile:
         if (reach.OutOfReach())
-            return RemoveUnwritten(folder, entry, target, hooks, names);
+            return RemoveUnwritten(folder, entry, target, hooks, names, reach);
         return ShredFile(folder, entry, entryStatus, target, hooks, reach);
     default:
         // A link, FIFO, socket or device is never opened: writing through it

@@ -53,11 +53,17 @@ struct ShredHooks
 // first renames the entry to shorter and shorter names, so that its name does
 // not stay in the folder's blocks (see ScrubbedRemoval.h).
 //
-// Where overwriting cannot reach a file's old contents (copy-on-write,
-// journalled data, the lower layer of an overlay: see FileOps::ReachOf), the
-// file is removed without a byte written or its mode changed, and the outcome
-// says "only deleted"; where nobody here can tell (network, FUSE), it is
-// overwritten and removed, and the outcome says that it is unconfirmed.
+// How the passes reach the old contents is judged per file (FileOps::ReachOf):
+// in place; or, where freed blocks are taken again only after the file system
+// commits (btrfs, f2fs), with a commit between passes. Where the contents were
+// before the first pass is compared with where the passes landed (FIEMAP), and
+// the outcome says what may remain: old blocks no pass landed on, the journal's
+// copy (data=journal), a tiny file's data kept in metadata, extents shared with
+// a snapshot or a copy. Where overwriting cannot reach them at all (zfs,
+// bcachefs, log-structured f2fs and nilfs2, the lower layer of an overlay),
+// the file is removed without a byte written or its mode changed, and the
+// outcome says "only deleted"; where nobody here can tell (network, FUSE), it
+// is overwritten and removed, and the outcome says that it is unconfirmed.
 //
 // All or nothing, decided before the first byte: a spent row, a file replaced
 // since it was listed, a mount point, anything on a kernel file system, an

@@ -34,6 +34,20 @@ QString OutcomeText(const ShredOutcome& outcome)
         return QStringLiteral("已粉碎");
     case Kind::OnlyDeleted:
         return QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
+    case Kind::OnlyDeletedFreeSpace:
+        return QStringLiteral("仅删除：所在文件系统总把数据写到新的位置，原有内容留在已释放的磁盘空间中，"
+                              "覆盖空闲空间可以清除它");
+    case Kind::CopyInFreedBlocks:
+        return QStringLiteral("已覆盖并删除，但覆盖的数据写到了新的位置，原有内容可能还留在已释放的磁盘空间中，"
+                              "覆盖空闲空间可以清除它");
+    case Kind::CopyInJournal:
+        return QStringLiteral("已覆盖并删除，但文件系统的日志中可能还留有原有内容的副本，覆盖空闲空间可以清除它");
+    case Kind::CopyInline:
+        return QStringLiteral("已覆盖并删除，但文件很小，内容存放在文件系统的元数据中，旧的副本可能还留在磁盘上，"
+                              "覆盖空闲空间也不一定能清除它");
+    case Kind::CopyShared:
+        return QStringLiteral("已覆盖并删除，但快照或共享其数据的副本（reflink）仍保留着原有内容，"
+                              "须先删除它们，再覆盖空闲空间");
     case Kind::Unconfirmed:
         return QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
     case Kind::Gone:

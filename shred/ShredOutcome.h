@@ -14,6 +14,11 @@ struct ShredOutcome
     {
         Shredded,              // overwritten, cut and removed (a folder or link: removed)
         OnlyDeleted,           // removed unwritten: overwriting cannot reach its old content
+        OnlyDeletedFreeSpace,  // removed unwritten (f2fs mode=lfs): its old content lies in free space
+        CopyInFreedBlocks,     // overwritten and removed, but the passes did not land on every old block
+        CopyInJournal,         // overwritten and removed; the journal may still hold a copy (data=journal)
+        CopyInline,            // overwritten and removed; a tiny file kept in metadata, older copies may stay
+        CopyShared,            // overwritten and removed; a snapshot or a reflinked copy keeps the old blocks
         Unconfirmed,           // overwritten and removed where nobody here can tell what the writes reached
         Gone,                  // nothing of the listed file is there any more (or it was shredded)
         InUse,                 // another program has it open
@@ -40,7 +45,19 @@ struct ShredOutcome
     static ShredOutcome Of(Kind kind, int error = 0) { return {kind, error, std::nullopt}; }
 
     // The path is gone (shredded or not): the row is done with.
-    bool Removed() const { return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed; }
+    bool Removed() const
+    {
+        return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed ||
+               kind == Kind::OnlyDeletedFreeSpace || kind == Kind::CopyInFreedBlocks || kind == Kind::CopyInJournal ||
+               kind == Kind::CopyInline || kind == Kind::CopyShared;
+    }
+    // The file is gone, but some of its old contents may still be on its
+    // volume where writing over the volume's free space can reach them.
+    bool CopyInFreeSpace() const
+    {
+        return kind == Kind::OnlyDeletedFreeSpace || kind == Kind::CopyInFreedBlocks || kind == Kind::CopyInJournal ||
+               kind == Kind::CopyInline;
+    }
 };
 
 // The text the user reads for an outcome (tooltip and summary line).

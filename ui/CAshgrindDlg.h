@@ -20,6 +20,8 @@
 #include <functional>
 
 class FolderFlushes;
+class FreeSpaceStep;
+struct ShredHooks;
 namespace MountTable {
 class Cache;
 }
@@ -126,6 +128,11 @@ protected:
 
 private:
     void CreateControls();
+    // The engine's hooks for this dialog: its pump, stop flag, status line and bar.
+    ShredHooks RunHooks();
+    // After a run: the box that offers to overwrite the free space of volumes
+    // where old contents may remain, and the fill when the answer is 是.
+    void OfferFreeSpaceFill(const FreeSpaceStep& freeSpace);
     void SetStatusText(const QString& text);
     void WarnGuardedPlace(const QByteArray& path);
     // A handed-over path: added, and the row limit said when its walk stopped
@@ -145,6 +152,7 @@ private:
     QList<QByteArray> m_startUris;
     int m_bShredding = 0;
     int m_bStop = 0;
+    bool m_bFilling = false; // the free space is being written, after a run
     QFont m_fontList;
     QList<CButtonST*> m_commandButtons;
     CButtonST m_btnMinimize;

@@ -181,8 +181,8 @@ void CAshgrindDlg::OnExit()
         done(QDialog::Accepted);
         return;
     }
-    if (MessageBoxes::Show(this, kConfirmStop, kCaptionConfirm, MessageBoxes::Question, MessageBoxes::YesNo) ==
-        MessageBoxes::Answer::Yes)
+    if (MessageBoxes::Show(this, m_bFilling ? kConfirmStopFill : kConfirmStop, kCaptionConfirm, MessageBoxes::Question,
+                           MessageBoxes::YesNo) == MessageBoxes::Answer::Yes)
         m_bStop = 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/gui/MessageBox.h"
 #include "shred/FolderFlushes.h"
+#include "shred/FreeSpaceStep.h"
 #include "shred/ListedFolders.h"
 #include "shred/OtherNames.h"
 #include "shred/OverwriteReach.h"
@@ -12,9 +13,12 @@
 #include "shred/TrashRun.h"
 #include "ui/MainDialogTexts.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPair>
+
+#include <unistd.h>
 
 using namespace MainDialogTexts;
 
@@ -70,7 +74,7 @@ void CountFailure(const QString& reason, QList<QPair<QString, int>>* failures)
 
 } // namespace
 
-int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
+ShredHooks CAshgrindDlg::RunHooks()
 {
     ShredHooks hooks;
     hooks.passCount = m_settings.PassCount;
@@ -89,7 +93,39 @@ int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
     hooks.folderFlushes = m_folderFlushes;
     hooks.mounts = m_mounts;
     hooks.isListedFolder = m_isListedFolder;
-    return ::ShredPath(target, hooks, outcome);
+    return hooks;
+}
+
+int CAshgrindDlg::ShredPath(const ListedPath& target, ShredOutcome* outcome)
+{
+    return ::ShredPath(target, RunHooks(), outcome);
+}
+
+void CAshgrindDlg::OfferFreeSpaceFill(const FreeSpaceStep& freeSpace)
+{
+    // Asked once, after the run's loop has ended and its summary was read:
+    // nothing of it runs inside the engine's pump.
+    const QList<FreeSpaceStep::Volume> volumes = freeSpace.Volumes();
+    if (volumes.isEmpty() || m_pendingResult >= 0)
+        return;
+    if (MessageBoxes::Show(this, FreeSpaceOfferText(volumes, ::geteuid() == 0), kCaptionConfirm,
+                           MessageBoxes::Question, MessageBoxes::YesNo, MessageBoxes::Chinese,
+                           MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
+        return;
+    m_bStop = 0;
+    EnableShredControls(false);
+    m_bShredding = 1;
+    m_bFilling = true;
+    const CheckKeysOff checkKeysOff(&m_listFiles);
+    ShredHooks hooks = RunHooks();
+    // Closing the window stops the fill too: it is not worth waiting for.
+    hooks.stopRequested = [this] { return m_bStop != 0 || m_pendingResult >= 0; };
+    const QList<FreeSpaceStep::Filled> results = freeSpace.Run(volumes, hooks);
+    m_bFilling = false;
+    m_bShredding = 0;
+    EnableShredControls(true);
+    if (m_pendingResult < 0)
+        MessageBoxes::Show(this, FreeSpaceResultText(results), kCaptionNotice, MessageBoxes::Information);
 }
 
 void CAshgrindDlg::EnableShredControls(bool enable)
@@ -146,6 +182,7 @@ void CAshgrindDlg::OnStartShred()
     int current = -1;
     m_isListedFolder = [&](const FileOps::FileIdentity& folder) { return listedFolders.Contains(folder, current); };
     QList<QPair<QString, int>> failures;
+    FreeSpaceStep freeSpace;
     // Rows appended while the run goes on lie beyond count and are left alone;
     // rows are never removed during a run (clearing is disabled).
     for (int row = 0; row < count && !m_bStop; ++row) {
@@ -165,10 +202,16 @@ void CAshgrindDlg::OnStartShred()
         // A row whose file went is done with, shredded or only deleted; only
         // a shredded one counts as such in the summary's sentence, the others
         // are counted below it.
-        if (ShredPath(m_shredList.Listed(row), &outcome)) {
+        const ListedPath listed = m_shredList.Listed(row);
+        const quint32 passes = m_settings.PassCount;
+        QElapsedTimer took;
+        took.start();
+        if (ShredPath(listed, &outcome)) {
             m_shredList.MarkShredded(row);
             TrashRun::RecordGone(m_shredList, row);
         }
+        const bool written = outcome.Removed() && listed.entry.kind == FileOps::EntryKind::RegularFile;
+        freeSpace.Note(listed, outcome, written ? listed.size * passes : 0, took.elapsed());
         m_shredList.SetOutcome(row, outcome);
         if (outcome.kind == ShredOutcome::Kind::Shredded)
             ++shredded;
@@ -183,6 +226,7 @@ void CAshgrindDlg::OnStartShred()
     EnableShredControls(true);
 
     MessageBoxes::Show(this, SummaryText(count, shredded, failures), kCaptionFinished, MessageBoxes::Information);
+    OfferFreeSpaceFill(freeSpace);
     emit shredRunFinished(count, shredded);
 
     if (m_pendingResult >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "shred/FreeSpaceStep.h"
 #include "shred/OverwriteReach.h"
 
 #include <QString>
@@ -49,14 +50,11 @@ inline const QString kUnreachablePlace = QStringLiteral("\n\n“%1”中的 %2 �
 inline const QString kUnreachableSomewhere = QStringLiteral("\n\n%1 个文件：%2。");
 inline const QString kUnreachableCopyOnWrite = QStringLiteral("写时复制（%1）");
 inline const QString kUnreachableLogStructured = QStringLiteral("数据总是写到新位置的文件系统（%1）");
-inline const QString kUnreachableDataJournal = QStringLiteral("日志式文件系统，数据也写入日志（%1）");
 inline const QString kUnreachableOverlayLower = QStringLiteral("叠加文件系统（overlayfs），原文件在下层");
 inline const QString kUnreachableNetwork = QStringLiteral("网络文件系统（%1）");
 inline const QString kUnreachableFuse = QStringLiteral("FUSE 文件系统（%1）");
 inline const QString kUnreachableNewBlocks =
     QStringLiteral("覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。");
-inline const QString kUnreachableJournal =
-    QStringLiteral("数据先写入日志，文件删除后不会再写回原处，原有内容仍留在磁盘上。");
 inline const QString kUnreachableLowerLayer =
     QStringLiteral("写入只会在上层生成一份副本，下层的原文件不会被改动，删除只是把它隐藏起来。");
 inline const QString kUnreachableOnlyDeleted = QStringLiteral("这些文件将只被删除，不会被覆盖。");
@@ -87,10 +85,6 @@ inline QString UnreachableGroupText(const UnreachableGroup& group)
         what = kUnreachableLogStructured.arg(fileSystem);
         meaning = kUnreachableNewBlocks + kUnreachableOnlyDeleted;
         break;
-    case ReachKind::DataJournal:
-        what = kUnreachableDataJournal.arg(fileSystem);
-        meaning = kUnreachableJournal + kUnreachableOnlyDeleted;
-        break;
     case ReachKind::OverlayLower:
         what = kUnreachableOverlayLower;
         meaning = kUnreachableLowerLayer + kUnreachableOnlyDeleted;
@@ -104,7 +98,9 @@ inline QString UnreachableGroupText(const UnreachableGroup& group)
         meaning = kUnreachableFuseProgram + kUnreachableRemoteInUse;
         break;
     case ReachKind::InPlace:
-        break;
+    case ReachKind::AfterCommit:
+    case ReachKind::DataJournal:
+        break; // overwritten: each row says afterwards what may remain
     }
     // One substitution for all placeholders: a mount point may hold "%2".
     const QString files = QString::number(group.files);
@@ -140,5 +136,94 @@ inline const QString kRefusedUri = QStringLiteral("无法粉碎“%1”：只能
 inline const QString kNotInTrash = QStringLiteral("回收站中没有“%1”所指的项目，它可能已被还原或删除。");
 // The whole trash was asked for and holds nothing.
 inline const QString kTrashEmpty = QStringLiteral("回收站是空的，没有可粉碎的项目。");
+
+// Offered once after a run when, on some volumes, old contents of its files
+// may still be on the disk (each row's tooltip says where): one paragraph per
+// volume with its free space and the time the fill may take. No is the
+// default answer.
+inline const QString kFreeSpaceIntro =
+    QStringLiteral("粉碎已完成，但下列磁盘上可能还留有部分文件原有内容的副本（各文件的提示中有说明）。"
+                   "用零覆盖这些磁盘的空闲空间可以清除它们：");
+// "<mount point>"（<file system>）：空闲空间 <size>，预计需要 <time>。
+inline const QString kFreeSpaceVolume = QStringLiteral("\n\n“%1”（%2）：空闲空间 %3，预计需要 %4。");
+inline const QString kFreeSpaceAsRoot =
+    QStringLiteral("\n\n覆盖之后还会清零 ext4 文件系统的日志，并通知磁盘回收空闲空间（TRIM）。");
+inline const QString kFreeSpaceQuestion =
+    QStringLiteral("\n\n覆盖期间这些磁盘会被暂时占满，其他程序可能因磁盘已满而无法写入。可以随时点击“退出系统”停止，"
+                   "完成或停止后空间会立即释放。\n\n要现在覆盖空闲空间吗？");
+// 退出系统 while the free space is written.
+inline const QString kConfirmStopFill = QStringLiteral("空闲空间的覆盖还未完成，确定要停止吗？");
+// After the fill, one line per volume.
+inline const QString kFreeSpaceDone = QStringLiteral("空闲空间覆盖结束：");
+inline const QString kFreeSpaceFilled = QStringLiteral("\n“%1”：已写入 %2，空间已释放。");
+inline const QString kFreeSpaceStopped = QStringLiteral("\n“%1”：已停止（已写入 %2），空间已释放。");
+inline const QString kFreeSpaceFailed = QStringLiteral("\n“%1”：无法覆盖（%2）。");
+inline const QString kFreeSpaceJournalZeroed = QStringLiteral("日志已清零。");
+inline const QString kFreeSpaceTrimmed = QStringLiteral("已通知磁盘回收空闲空间。");
+
+// A size as people read it: 1.5 GB, 230 MB (decimal units, one decimal).
+inline QString SizeText(quint64 bytes)
+{
+    const char* units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1000 && unit < 5) {
+        value /= 1000;
+        ++unit;
+    }
+    return unit == 0 ? QStringLiteral("%1 B").arg(bytes)
+                     : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+// A duration, rounded up: 不到 1 分钟, 约 12 分钟, 约 2 小时 5 分钟.
+inline QString DurationText(quint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("不到 1 分钟");
+    const quint64 minutes = (seconds + 59) / 60;
+    if (minutes < 60)
+        return QStringLiteral("约 %1 分钟").arg(minutes);
+    return QStringLiteral("约 %1 小时 %2 分钟").arg(minutes / 60).arg(minutes % 60);
+}
+
+inline QString VolumeName(const FreeSpaceStep::Volume& volume)
+{
+    return volume.mountPoint.isEmpty() ? QStringLiteral("?") : NativePath::ToDisplay(volume.mountPoint);
+}
+
+inline QString FreeSpaceOfferText(const QList<FreeSpaceStep::Volume>& volumes, bool asRoot)
+{
+    QString text = kFreeSpaceIntro;
+    for (const FreeSpaceStep::Volume& volume : volumes)
+        text += kFreeSpaceVolume.arg(VolumeName(volume), QString::fromUtf8(volume.fileSystem),
+                                     SizeText(volume.freeBytes), DurationText(volume.estimatedSeconds));
+    if (asRoot)
+        text += kFreeSpaceAsRoot;
+    return text + kFreeSpaceQuestion;
+}
+
+inline QString FreeSpaceResultText(const QList<FreeSpaceStep::Filled>& results)
+{
+    QString text = kFreeSpaceDone;
+    for (const FreeSpaceStep::Filled& filled : results) {
+        const QString name = VolumeName(filled.volume);
+        switch (filled.result) {
+        case FreeSpaceStep::Result::Filled:
+            text += kFreeSpaceFilled.arg(name, SizeText(filled.written));
+            if (filled.journalZeroed)
+                text += kFreeSpaceJournalZeroed;
+            if (filled.trimmed)
+                text += kFreeSpaceTrimmed;
+            break;
+        case FreeSpaceStep::Result::Stopped:
+            text += kFreeSpaceStopped.arg(name, SizeText(filled.written));
+            break;
+        case FreeSpaceStep::Result::Failed:
+            text += kFreeSpaceFailed.arg(name, OutcomeText(OutcomeOfError(filled.error)));
+            break;
+        }
+    }
+    return text;
+}
 
 } // namespace MainDialogTexts

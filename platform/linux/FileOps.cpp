@@ -528,6 +528,12 @@ bool FlushData(const Fd& file)
     return ::fdatasync(file.Get()) == 0;
 }
 
+bool CommitFileSystem(const Fd& fd)
+{
+    Observe(Step::Commit);
+    return ::syncfs(fd.Get()) == 0;
+}
+
 bool TruncateFile(const Fd& file)
 {
     Observe(Step::Truncate);

@@ -1,5 +1,6 @@
 #include "platform/FileReach.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPair>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -82,6 +84,31 @@ bool IsMetacopy(const Fd& upperFolder, const QByteArray& name)
 Reach Judge(const Fd& folder, const QByteArray& name, const FileIdentity& expected, MountTable::Cache* mounts,
             int depth);
 
+// f2fs decides per write whether it updates a block in place, by the policy
+// the volume was given (/sys/fs/f2fs/<device>/ipu_policy, a bit mask) and its
+// mode: mode=lfs never does; the policy's "force" bit always does; otherwise
+// it depends on the write (synchronous, the volume's fill), so the passes are
+// separated by a checkpoint and the engine looks where they landed.
+ReachKind F2fsReach(quint64 device, const std::optional<MountTable::Mount>& mount)
+{
+    constexpr unsigned kIpuForce = 1u << 0;
+    if (mount && MountTable::HasOption(mount->superOptions, "mode=lfs"))
+        return ReachKind::LogStructured;
+    char link[PATH_MAX];
+    const QByteArray block = "/sys/dev/block/" + QByteArray::number(major(device)) + ':' +
+                             QByteArray::number(minor(device));
+    const ssize_t length = ::readlink(block.constData(), link, sizeof link - 1);
+    if (length > 0) {
+        const QByteArray deviceName = QByteArray(link, length).split('/').last();
+        QFile policy(QStringLiteral("/sys/fs/f2fs/") + QFile::decodeName(deviceName) + QStringLiteral("/ipu_policy"));
+        bool number = false;
+        const unsigned bits = policy.open(QIODevice::ReadOnly) ? policy.readAll().trimmed().toUInt(&number) : 0;
+        if (number && (bits & kIpuForce))
+            return ReachKind::InPlace;
+    }
+    return ReachKind::AfterCommit;
+}
+
 // A file of an overlay is in the upper layer when the upper folder at the same
 // place holds an entry of its name: the overlay shows the upper entry first.
 // Anything that cannot be made out counts as the lower layer.
@@ -141,22 +168,24 @@ Reach Judge(const Fd& folder, const QByteArray& name, const FileIdentity& expect
     switch (static_cast<unsigned long>(fs.f_type)) {
     case BTRFS_SUPER_MAGIC: {
         // NOCOW files (no checksums, no compression) are written in place;
-        // a flag that cannot be read counts as absent.
+        // a flag that cannot be read counts as absent. Measured on raw
+        // images, a pass written after the transaction of the previous one
+        // committed lands on the extents that pass freed.
         const std::optional<int> flags = FileFlags(folder, name, expected);
-        return named(flags && (*flags & FS_NOCOW_FL) ? ReachKind::InPlace : ReachKind::CopyOnWrite, "btrfs");
+        return named(flags && (*flags & FS_NOCOW_FL) ? ReachKind::InPlace : ReachKind::AfterCommit, "btrfs");
     }
     case kZfsMagic:
         return named(ReachKind::CopyOnWrite, "zfs");
     case kBcachefsMagic:
         return named(ReachKind::CopyOnWrite, "bcachefs");
     case F2FS_SUPER_MAGIC:
-        return named(ReachKind::LogStructured, "f2fs");
+        return named(F2fsReach(folderStatus.identity.device, mount), "f2fs");
     case NILFS_SUPER_MAGIC:
         return named(ReachKind::LogStructured, "nilfs2");
     case EXT4_SUPER_MAGIC: {
-        // Journalled data is written to the journal first and to its place
-        // only later; removing the file cancels that second write, so the old
-        // contents stay where they were.
+        // Journalled data is written to the journal first and then to its
+        // place: measured on raw images, the passes reach the file's blocks,
+        // and the journal keeps a copy of what was written before.
         const QByteArray ext4 = reach.fileSystem.isEmpty() ? QByteArray("ext4") : reach.fileSystem;
         if (mount && MountTable::HasOption(mount->superOptions, "data=journal")) {
             reach.fileSystem = ext4 + " data=journal";

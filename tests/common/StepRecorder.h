@@ -56,6 +56,8 @@ private:
             return QStringLiteral("write");
         case FileOps::Step::FlushData:
             return QStringLiteral("flush");
+        case FileOps::Step::Commit:
+            return QStringLiteral("commit");
         case FileOps::Step::Truncate:
             return QStringLiteral("truncate");
         case FileOps::Step::Rename:

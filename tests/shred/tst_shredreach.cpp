@@ -68,6 +68,8 @@ private slots:
 
     void judgedPerFile_data();
     void judgedPerFile();
+    void btrfsPassesLandAfterCommits_data();
+    void btrfsPassesLandAfterCommits();
     void overlayLowerLayerIsOnlyDeleted();
     void fuseNotOnABlockDeviceIsNamedFirst();
     void readOnlyMountsRefuseBeforeAnything_data();
@@ -86,21 +88,27 @@ void TestShredReach::judgedPerFile_data()
     QTest::addColumn<QString>("fileFlag");   // chattr on the file once written
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<int>("outcome"); // after one pass
     const QStringList ext4{"-q", "-F"};
     const QStringList btrfs{"-q", "-f"};
     const auto row = [](const char* tag, const char* type, const QStringList& mkfsOptions, const char* mountOptions,
-                        const char* folderFlag, const char* fileFlag, ReachKind kind, const char* fileSystem) {
+                        const char* folderFlag, const char* fileFlag, ReachKind kind, const char* fileSystem,
+                        Kind outcome) {
         QTest::newRow(tag) << QString::fromUtf8(type) << mkfsOptions << QString::fromUtf8(mountOptions)
                            << QString::fromUtf8(folderFlag) << QString::fromUtf8(fileFlag) << int(kind)
-                           << QString::fromUtf8(fileSystem);
+                           << QString::fromUtf8(fileSystem) << int(outcome);
     };
-    row("ext4", "ext4", ext4, "", "", "", ReachKind::InPlace, "ext4");
-    row("ext4 data=journal", "ext4", ext4, "data=journal", "", "", ReachKind::DataJournal, "ext4 data=journal");
-    row("ext4, file with chattr +j", "ext4", ext4, "", "", "+j", ReachKind::DataJournal, "ext4 chattr +j");
-    row("btrfs", "btrfs", btrfs, "", "", "", ReachKind::CopyOnWrite, "btrfs");
-    row("btrfs, NOCOW file", "btrfs", btrfs, "", "+C", "", ReachKind::InPlace, "btrfs");
-    row("ntfs-3g", "ntfs", {"-q", "-F", "-f"}, "", "", "", ReachKind::InPlace, "fuseblk");
-    row("exfat-fuse", "exfat", {}, "", "", "", ReachKind::InPlace, "fuseblk");
+    row("ext4", "ext4", ext4, "", "", "", ReachKind::InPlace, "ext4", Kind::Shredded);
+    // Written in place; the journal keeps the copy made when it was written.
+    row("ext4 data=journal", "ext4", ext4, "data=journal", "", "", ReachKind::DataJournal, "ext4 data=journal",
+        Kind::CopyInJournal);
+    row("ext4, file with chattr +j", "ext4", ext4, "", "", "+j", ReachKind::DataJournal, "ext4 chattr +j",
+        Kind::CopyInJournal);
+    // One pass lands on new extents: the old ones are left to the free space.
+    row("btrfs", "btrfs", btrfs, "", "", "", ReachKind::AfterCommit, "btrfs", Kind::CopyInFreedBlocks);
+    row("btrfs, NOCOW file", "btrfs", btrfs, "", "+C", "", ReachKind::InPlace, "btrfs", Kind::Shredded);
+    row("ntfs-3g", "ntfs", {"-q", "-F", "-f"}, "", "", "", ReachKind::InPlace, "fuseblk", Kind::Shredded);
+    row("exfat-fuse", "exfat", {}, "", "", "", ReachKind::InPlace, "fuseblk", Kind::Shredded);
 }
 
 void TestShredReach::judgedPerFile()
@@ -112,6 +120,7 @@ void TestShredReach::judgedPerFile()
     QFETCH(QString, fileFlag);
     QFETCH(int, kind);
     QFETCH(QString, fileSystem);
+    QFETCH(int, outcome);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     LoopImage image;
@@ -135,20 +144,71 @@ void TestShredReach::judgedPerFile()
     QCOMPARE(QString::fromUtf8(reach.fileSystem), fileSystem);
     QCOMPARE(QString::fromUtf8(reach.mountPoint), image.MountPoint());
 
-    // The box names the file where it cannot be reached, with its mount point.
-    const QList<UnreachableGroup> groups = CountUnreachableFiles(list, 1);
-    const bool inPlace = kind == int(ReachKind::InPlace);
-    QCOMPARE(groups.size(), inPlace ? 0 : 1);
-    if (!inPlace) {
-        QCOMPARE(int(groups.at(0).kind), kind);
-        QCOMPARE(groups.at(0).mountPoint, QFile::encodeName(image.MountPoint()));
-        QCOMPARE(groups.at(0).files, 1);
-    }
-    // Out of reach: removed without a byte written; else shredded.
+    // All of these are written: none is named in the box before the run.
+    QVERIFY(CountUnreachableFiles(list, 1).isEmpty());
+    // Each row says what the pass reached.
     bool written = false;
-    QCOMPARE(ShredWatching(list.Listed(0), &written).kind, inPlace ? Kind::Shredded : Kind::OnlyDeleted);
-    QCOMPARE(written, inPlace);
+    QCOMPARE(int(ShredWatching(list.Listed(0), &written).kind), outcome);
+    QVERIFY(written);
     QVERIFY(!QFile::exists(QFile::decodeName(folder + "/f.txt")));
+}
+
+void TestShredReach::btrfsPassesLandAfterCommits_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("reflinked"); // a copy sharing its extents made first
+    QTest::addColumn<int>("outcome");
+    // The second pass, after the first one's transaction committed, lands
+    // on the extents the first one freed: every old block was written.
+    QTest::newRow("2 passes") << 50000 << 2 << false << int(Kind::Shredded);
+    QTest::newRow("3 passes") << 300000 << 3 << false << int(Kind::Shredded);
+    QTest::newRow("1 pass") << 50000 << 1 << false << int(Kind::CopyInFreedBlocks);
+    // Kept inside the metadata tree: no pass can land where it was.
+    QTest::newRow("240 bytes, inline") << 240 << 2 << false << int(Kind::CopyInline);
+    // The copy keeps the extents: they are not free, and it is not ours to write.
+    QTest::newRow("reflinked copy") << 50000 << 2 << true << int(Kind::CopyShared);
+}
+
+void TestShredReach::btrfsPassesLandAfterCommits()
+{
+    QFETCH(int, size);
+    QFETCH(int, passes);
+    QFETCH(bool, reflinked);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopImage image;
+    QString why;
+    if (!image.Make(dir.path(), QStringLiteral("btrfs"), 128, {"-q", "-f"}, &why))
+        QSKIP(qPrintable(why));
+    const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
+    QVERIFY(MakeFile(mountPoint + "/f.txt", Pattern(size)));
+    if (reflinked)
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=always"),
+                                                          image.MountPoint() + QStringLiteral("/f.txt"),
+                                                          image.MountPoint() + QStringLiteral("/copy.txt")}),
+                 0);
+    QVERIFY(image.Remount(&why));
+
+    ShredList list;
+    ShredListFiller listFiller(list);
+    QCOMPARE(listFiller.AddPathToList(mountPoint + "/f.txt"), 1);
+    int commits = 0;
+    FileOps::SetStepObserver([&commits](FileOps::Step step, const QByteArray&, const QByteArray&) {
+        commits += step == FileOps::Step::Commit;
+    });
+    const auto stop = qScopeGuard([] { FileOps::SetStepObserver({}); });
+    ShredHooks hooks = OnePass();
+    hooks.passCount = quint32(passes);
+    ShredOutcome result;
+    QCOMPARE(ShredPath(list.Listed(0), hooks, &result), 1);
+    QCOMPARE(int(result.kind), outcome);
+    QVERIFY(result.Removed());
+    // A commit between passes, none after the last.
+    QCOMPARE(commits, passes - 1);
+    if (reflinked)
+        QCOMPARE(ReadFile(image.MountPoint() + QStringLiteral("/copy.txt")), Pattern(size));
 }
 
 void TestShredReach::fuseNotOnABlockDeviceIsNamedFirst()

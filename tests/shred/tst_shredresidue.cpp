@@ -4,7 +4,9 @@
 // as the measure of what any removal leaves.
 #include "common/LoopImage.h"
 #include "common/OnePass.h"
+#include "common/UserModeLinux.h"
 #include "shred/FolderFlushes.h"
+#include "shred/FreeSpaceStep.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 #include "shred/ShredListFiller.h"
@@ -13,14 +15,17 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +193,59 @@ QByteArray Describe(const QList<int>& counts)
     return parts.join(' ');
 }
 
+QString KindName(ShredOutcome::Kind kind)
+{
+    return QString::number(int(kind));
+}
+
+// Inside user-mode Linux: f2fs made on /dev/ubda and mounted with the given
+// options, both trees made and settled, R removed, S shredded with the given
+// passes, then the free space written when asked, and unmounted. Prints each
+// file's outcome ("outcome <kind>") and the fill's result ("filled <written>").
+int ShredOnF2fsInside()
+{
+    const QByteArray mountPoint = qgetenv("ASHGRIND_UML_MOUNT");
+    const QByteArray options = qgetenv("ASHGRIND_UML_OPTIONS");
+    const int passes = qEnvironmentVariableIntValue("ASHGRIND_UML_PASSES");
+    const bool fill = qEnvironmentVariableIntValue("ASHGRIND_UML_FILL") != 0;
+    QTextStream out(stdout);
+    if (QProcess::execute(QStringLiteral("mkfs.f2fs"), {QStringLiteral("-q"), QStringLiteral("-f"),
+                                                        QStringLiteral("/dev/ubda")}) != 0)
+        return 10;
+    if (::mount("/dev/ubda", mountPoint.constData(), "f2fs", 0, options.isEmpty() ? nullptr : options.constData()) !=
+        0)
+        return 11;
+    if (!MakeTree(mountPoint, QStringLiteral("S")) || !MakeTree(mountPoint, QStringLiteral("R")) ||
+        !SettleOnDisk(mountPoint) || !RemoveTree(mountPoint, QStringLiteral("R")))
+        return 12;
+    ShredList list;
+    ShredListFiller listFiller(list);
+    if (listFiller.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))) != 1)
+        return 13;
+    FreeSpaceStep freeSpace;
+    {
+        FolderFlushes flushes;
+        ShredHooks hooks = OnePass();
+        hooks.passCount = quint32(passes);
+        hooks.folderFlushes = &flushes;
+        for (int row = 0; row < list.Count(); ++row) {
+            ShredOutcome outcome;
+            if (ShredPath(list.Listed(row), hooks, &outcome) != 1)
+                return 14;
+            if (list.Listed(row).entry.kind == FileOps::EntryKind::RegularFile)
+                out << "outcome " << KindName(outcome.kind) << '\n';
+            freeSpace.Note(list.Listed(row), outcome, 0, 0);
+        }
+    }
+    if (fill) {
+        const QList<FreeSpaceStep::Filled> filled = freeSpace.Run(freeSpace.Volumes(), ShredHooks());
+        for (const FreeSpaceStep::Filled& one : filled)
+            out << "filled " << int(one.result) << ' ' << one.written << ' ' << one.trimmed << '\n';
+    }
+    out.flush();
+    return ::umount(mountPoint.constData()) == 0 ? 0 : 15;
+}
+
 } // namespace
 
 class TestShredResidue : public QObject
@@ -198,31 +256,53 @@ private slots:
 
     void nothingOfTheFilesStaysOnTheDisk_data();
     void nothingOfTheFilesStaysOnTheDisk();
+    void f2fsFollowsItsPolicy_data();
+    void f2fsFollowsItsPolicy();
 };
 
 void TestShredResidue::nothingOfTheFilesStaysOnTheDisk_data()
 {
+    using Kind = ShredOutcome::Kind;
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("mkfsOptions");
     QTest::addColumn<int>("sizeMiB");
     QTest::addColumn<QString>("mountOptions");
-    // Whether overwriting reaches the files' blocks there: where it does not,
-    // the files are only deleted, and their contents stay.
-    QTest::addColumn<bool>("reached");
+    QTest::addColumn<int>("passes");
+    // What each file's row says: shredded, or where a copy may remain.
+    QTest::addColumn<int>("fileOutcome");
+    // Whether the free space is written after the run, as the box offers it
+    // for such files; then not a byte of the contents may remain anywhere.
+    QTest::addColumn<bool>("fillFreeSpace");
     // Whether no name at all may stay outside a journal. NTFS keeps a
     // folder's index inside its own records, and a removed entry's bytes
     // stay in the unused tail of the record or index block, beyond the
     // entries still in use: there the bound is what a plain removal leaves.
     QTest::addColumn<bool>("namesGone");
+    const QStringList ext4{"-q", "-F"};
+    const QStringList btrfs{"-q", "-f"};
     QTest::newRow("ext4 without a journal")
-        << "ext4" << QStringList{"-q", "-F", "-O", "^has_journal"} << 16 << QString() << true << true;
-    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"} << 16 << QString() << true << true;
-    QTest::newRow("ext4 data=journal") << "ext4" << QStringList{"-q", "-F"} << 16 << "data=journal" << false << true;
-    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"} << 300 << QString() << true
-                         << true; // the smallest mkfs.xfs makes
+        << "ext4" << QStringList{"-q", "-F", "-O", "^has_journal"} << 16 << QString() << 1 << int(Kind::Shredded)
+        << false << true;
+    QTest::newRow("ext4") << "ext4" << ext4 << 16 << QString() << 1 << int(Kind::Shredded) << false << true;
+    // The passes reach the files' blocks; the journal keeps the copy made
+    // when they were written, until the free space is written through it.
+    QTest::newRow("ext4 data=journal, then the free space")
+        << "ext4" << ext4 << 16 << "data=journal" << 1 << int(Kind::CopyInJournal) << true << true;
+    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"} << 300 << QString() << 1 << int(Kind::Shredded)
+                         << false << true; // the smallest mkfs.xfs makes
+    // Each pass after a commit lands on the extents the one before freed.
+    // btrfs's trees are copied on write: older copies of a folder's leaves,
+    // names in them, stay in freed metadata blocks, as after a plain removal.
+    QTest::newRow("btrfs, 3 passes") << "btrfs" << btrfs << 128 << QString() << 3 << int(Kind::Shredded) << false
+                                     << false;
+    // One pass lands elsewhere; writing the free space reaches the old extents.
+    QTest::newRow("btrfs, 1 pass, then the free space")
+        << "btrfs" << btrfs << 128 << QString() << 1 << int(Kind::CopyInFreedBlocks) << true << false;
     // FUSE on a local block device (fuseblk); NTFS and exFAT keep names as UTF-16.
-    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << true << false;
-    QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << 16 << QString() << true << true;
+    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << 1
+                             << int(Kind::Shredded) << false << false;
+    QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << 16 << QString() << 1 << int(Kind::Shredded) << false
+                                << true;
 }
 
 void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
@@ -231,7 +311,9 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     QFETCH(QStringList, mkfsOptions);
     QFETCH(int, sizeMiB);
     QFETCH(QString, mountOptions);
-    QFETCH(bool, reached);
+    QFETCH(int, passes);
+    QFETCH(int, fileOutcome);
+    QFETCH(bool, fillFreeSpace);
     QFETCH(bool, namesGone);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -255,16 +337,32 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     QCOMPARE(listFiller.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))), 1);
     QCOMPARE(list.Count(), kFileNames.size() + 2);
     // As a run does it: the rows share the folders' flushes.
+    FreeSpaceStep freeSpace;
     {
         FolderFlushes flushes;
         ShredHooks hooks = OnePass();
+        hooks.passCount = quint32(passes);
         hooks.folderFlushes = &flushes;
         for (int row = 0; row < list.Count(); ++row) {
             ShredOutcome outcome;
             QCOMPARE(ShredPath(list.Listed(row), hooks, &outcome), 1);
             const bool file = list.Listed(row).entry.kind == FileOps::EntryKind::RegularFile;
-            QCOMPARE(outcome.kind, file && !reached ? ShredOutcome::Kind::OnlyDeleted : ShredOutcome::Kind::Shredded);
+            QCOMPARE(int(outcome.kind), file ? fileOutcome : int(ShredOutcome::Kind::Shredded));
+            freeSpace.Note(list.Listed(row), outcome, 0, 0);
         }
+    }
+    const QList<FreeSpaceStep::Volume> volumes = freeSpace.Volumes();
+    QCOMPARE(volumes.size(), ShredOutcome::Of(ShredOutcome::Kind(fileOutcome)).CopyInFreeSpace() ? 1 : 0);
+    if (fillFreeSpace) {
+        QCOMPARE(volumes.at(0).mountPoint, mountPoint);
+        // What the disk holds before the free space is written, for the record.
+        QVERIFY(SettleOnDisk(mountPoint));
+        qInfo("%s, before the free space is written: contents shredded %s", QTest::currentDataTag(),
+              Describe(ResidueOf(image.ReadImage(), QStringLiteral("S")).contents).constData());
+        const QList<FreeSpaceStep::Filled> filled = freeSpace.Run(volumes, ShredHooks());
+        QCOMPARE(filled.size(), 1);
+        QCOMPARE(filled.at(0).result, FreeSpaceStep::Result::Filled);
+        QVERIFY(filled.at(0).written > 0);
     }
     image.Unmount();
 
@@ -275,8 +373,9 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     const auto journal = JournalRanges(type, image.ImagePath());
     // ntfs-3g keeps no journal of its own (it only resets NTFS's log file);
     // exFAT has none.
-    QCOMPARE(journal.isEmpty(),
-             fuse || (type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal"))));
+    // btrfs keeps no journal of data: its trees are copied on write.
+    QCOMPARE(journal.isEmpty(), fuse || type == QLatin1String("btrfs") ||
+                                    (type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal"))));
     QByteArray outside = bytes;
     QByteArray inside;
     for (const auto& range : journal) {
@@ -294,13 +393,18 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
           Describe(ResidueOf(inside, QStringLiteral("R")).names).constData(),
           Describe(ResidueOf(inside, QStringLiteral("S")).contents).constData());
 
-    // Not a byte of the contents, anywhere, where overwriting reaches; the
-    // removed tree's are all there.
-    if (reached) {
+    // Not a byte of the contents, anywhere, where overwriting reaches, or
+    // once the free space is written; outside the journal where the journal
+    // may keep a copy. The removed tree's are all there, outside the free
+    // space.
+    if (fileOutcome == int(ShredOutcome::Kind::Shredded) || fillFreeSpace ||
+        fileOutcome == int(ShredOutcome::Kind::CopyInJournal))
         QCOMPARE(shredded.contents, QList<int>(kFileNames.size(), 0));
+    if (fileOutcome == int(ShredOutcome::Kind::Shredded) || fillFreeSpace)
         QCOMPARE(ResidueOf(inside, QStringLiteral("S")).contents, QList<int>(kFileNames.size(), 0));
-    }
-    QVERIFY(!removed.contents.contains(0));
+    // (The free space holds the removed tree's blocks too.)
+    if (!fillFreeSpace)
+        QVERIFY(!removed.contents.contains(0));
     // Outside a journal, no name where a plain removal leaves none; without
     // a journal, no name at all (but NTFS's index tails).
     for (int i = 0; i < shredded.names.size(); ++i)
@@ -312,5 +416,102 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
                                 .arg(removed.names.at(i))));
 }
 
-QTEST_GUILESS_MAIN(TestShredResidue)
+void TestShredResidue::f2fsFollowsItsPolicy_data()
+{
+    using Kind = ShredOutcome::Kind;
+    QTest::addColumn<QString>("mountOptions");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("fillFreeSpace");
+    // The outcomes a file's row may get: where the passes landed decides.
+    QTest::addColumn<QList<int>>("outcomes");
+    QTest::newRow("in-place updates, 3 passes")
+        << QString() << 3 << false << QList<int>{int(Kind::Shredded), int(Kind::CopyInFreedBlocks)};
+    QTest::newRow("in-place updates, 1 pass, then the free space")
+        << QString() << 1 << true << QList<int>{int(Kind::Shredded), int(Kind::CopyInFreedBlocks)};
+    // Never in place: only deleted, and the free space written.
+    QTest::newRow("mode=lfs, then the free space")
+        << "mode=lfs" << 1 << true << QList<int>{int(Kind::OnlyDeletedFreeSpace)};
+}
+
+void TestShredResidue::f2fsFollowsItsPolicy()
+{
+    QFETCH(QString, mountOptions);
+    QFETCH(int, passes);
+    QFETCH(bool, fillFreeSpace);
+    QFETCH(QList<int>, outcomes);
+    // This machine's kernel may have f2fs; else a user-mode Linux kernel that
+    // has it runs this suite's own code on the image.
+    QFile filesystems(QStringLiteral("/proc/filesystems"));
+    const bool here = filesystems.open(QIODevice::ReadOnly) && filesystems.readAll().contains("\tf2fs\n");
+    if (::getuid() != 0)
+        QSKIP("making and mounting f2fs needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("mkfs.f2fs"), {"/usr/sbin", "/sbin"}).isEmpty())
+        QSKIP("mkfs.f2fs is not installed (scripts/setup installs f2fs-tools)");
+    if (here)
+        QSKIP("this kernel has f2fs: the loop-image rows would run it here; this test runs it in user-mode Linux "
+              "only where the kernel lacks it");
+    if (UserModeLinux::Kernel().isEmpty())
+        QSKIP("this kernel has no f2fs driver and user-mode-linux is not installed (scripts/setup installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("f2fs.img"));
+    const QString mountPoint = dir.filePath(QStringLiteral("f2fs"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(64) << 20));
+    file.close();
+    int code = -1;
+    QString output;
+    QString why;
+    QVERIFY2(UserModeLinux::Run(dir.path(), image, {QStringLiteral("kernel/fs/f2fs/f2fs.ko")},
+                                {QCoreApplication::applicationFilePath()},
+                                {QStringLiteral("ASHGRIND_UML_CHILD=1"), QStringLiteral("ASHGRIND_UML_MOUNT=") + mountPoint,
+                                 QStringLiteral("ASHGRIND_UML_OPTIONS=") + mountOptions,
+                                 QStringLiteral("ASHGRIND_UML_PASSES=%1").arg(passes),
+                                 QStringLiteral("ASHGRIND_UML_FILL=%1").arg(fillFreeSpace ? 1 : 0)},
+                                &code, &output, &why),
+             qPrintable(why));
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("exit %1: %2").arg(code).arg(output)));
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int files = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("outcome ")))
+            continue;
+        ++files;
+        QVERIFY2(outcomes.contains(line.section(QLatin1Char(' '), 1).toInt()), qPrintable(output));
+    }
+    QCOMPARE(files, kFileNames.size());
+    if (fillFreeSpace)
+        QVERIFY2(output.contains(QStringLiteral("filled 0 ")), qPrintable(output));
+
+    QFile raw(image);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    QVERIFY(!bytes.isEmpty());
+    const Residue shredded = ResidueOf(bytes, QStringLiteral("S"));
+    const Residue removed = ResidueOf(bytes, QStringLiteral("R"));
+    qInfo("%s: %s; contents shredded %s, removed %s", QTest::currentDataTag(),
+          qPrintable(lines.join(QStringLiteral(", "))), Describe(shredded.contents).constData(),
+          Describe(removed.contents).constData());
+    // A row that says shredded left nothing; after the free space, nothing anywhere.
+    bool allShredded = true;
+    for (const QString& line : lines)
+        allShredded = allShredded && (!line.startsWith(QStringLiteral("outcome ")) ||
+                                      line == QStringLiteral("outcome %1").arg(int(ShredOutcome::Kind::Shredded)));
+    if (allShredded || fillFreeSpace)
+        QCOMPARE(shredded.contents, QList<int>(kFileNames.size(), 0));
+    if (!fillFreeSpace)
+        QVERIFY(!removed.contents.contains(0));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ASHGRIND_UML_CHILD"))
+        return ShredOnF2fsInside();
+    TestShredResidue test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_shredresidue.moc"

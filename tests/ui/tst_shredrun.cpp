@@ -3,6 +3,7 @@
 #include "platform/FileReach.h"
 #include "platform/gui/MessageBox.h"
 #include "shred/ShredList.h"
+#include "skin/CCylinderProgressCtrlST.h"
 #include "skin/SkinFonts.h"
 #include "ui/CAshgrindDlg.h"
 
@@ -26,12 +27,14 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kConfirmShred = QStringLiteral("列表中被选择的所有文件将被粉碎且不可恢复,确定要继续吗?");
 const QString kConfirmStop = QStringLiteral("粉碎操作还未完成，确定要终止吗？");
+const QString kConfirmStopFill = QStringLiteral("空闲空间的覆盖还未完成，确定要停止吗？");
 const QString kFinished = QStringLiteral("粉碎完成");
 
 // Files big enough that the run pumps the window several times on each.
@@ -70,6 +73,14 @@ QString NetworkParagraph(const QString& mountPoint, int files, const QString& fi
 
 const QString kOnlyDeleted = QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
 const QString kUnconfirmed = QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
+
+const QString kCopyInFreedBlocks =
+    QStringLiteral("已覆盖并删除，但覆盖的数据写到了新的位置，原有内容可能还留在已释放的磁盘空间中，覆盖空闲空间可以清除它");
+
+bool IsFreeSpaceOffer(const QString& text)
+{
+    return text.startsWith(QStringLiteral("粉碎已完成，但下列磁盘上可能还留有部分文件原有内容的副本"));
+}
 
 bool IsUnreachableBox(const QString& text)
 {
@@ -132,7 +143,8 @@ private slots:
     void controlsDisabledOnlyDuringRun();
     void unreachableFilesAreNamedFirst_data();
     void unreachableFilesAreNamedFirst();
-    void filesOnBtrfsAreNamedFirst();
+    void filesOnBtrfsAreWrittenThenTheFreeSpaceOffered_data();
+    void filesOnBtrfsAreWrittenThenTheFreeSpaceOffered();
     void everyRowSaysWhatBecameOfIt();
     void shreddedRowNeverReachesANewFile();
     void otherNamesAreAskedAbout_data();
@@ -149,6 +161,7 @@ private:
     MessageBoxes::Answer m_confirmAnswer = MessageBoxes::Answer::Yes;
     MessageBoxes::Answer m_stopAnswer = MessageBoxes::Answer::No;
     MessageBoxes::Answer m_unreachableAnswer = MessageBoxes::Answer::Yes;
+    MessageBoxes::Answer m_offerAnswer = MessageBoxes::Answer::No;
     QList<MessageBoxes::Shown> m_shown; // every box, answered, since init
 };
 
@@ -163,8 +176,10 @@ void TestShredRun::initTestCase()
             return m_unreachableAnswer;
         if (shown.text == kConfirmShred)
             return m_confirmAnswer;
-        if (shown.text == kConfirmStop)
+        if (shown.text == kConfirmStop || shown.text == kConfirmStopFill)
             return m_stopAnswer;
+        if (IsFreeSpaceOffer(shown.text))
+            return m_offerAnswer;
         return MessageBoxes::Answer::Ok;
     });
 }
@@ -176,6 +191,7 @@ void TestShredRun::init()
     m_confirmAnswer = MessageBoxes::Answer::Yes;
     m_stopAnswer = MessageBoxes::Answer::No;
     m_unreachableAnswer = MessageBoxes::Answer::Yes;
+    m_offerAnswer = MessageBoxes::Answer::No;
     m_shown.clear();
 }
 
@@ -623,11 +639,24 @@ void TestShredRun::unreachableFilesAreNamedFirst()
         QVERIFY(dlg.Control(id)->isEnabled());
 }
 
-void TestShredRun::filesOnBtrfsAreNamedFirst()
+void TestShredRun::filesOnBtrfsAreWrittenThenTheFreeSpaceOffered_data()
 {
-    // On a real btrfs: a file written copy-on-write is named in the box and
-    // only deleted, its contents left where they were; a NOCOW file (chattr
-    // +C, inherited from its folder) is written in place and shredded.
+    QTest::addColumn<MessageBoxes::Answer>("offerAnswer");
+    QTest::addColumn<bool>("stop"); // 退出系统, answered 是, while the free space is written
+    QTest::newRow("no") << MessageBoxes::Answer::No << false;
+    QTest::newRow("yes") << MessageBoxes::Answer::Yes << false;
+    QTest::newRow("yes, then stopped") << MessageBoxes::Answer::Yes << true;
+}
+
+void TestShredRun::filesOnBtrfsAreWrittenThenTheFreeSpaceOffered()
+{
+    // On a real btrfs: a file written copy-on-write with one pass is written
+    // to new extents, its row saying that the old ones may remain; a NOCOW
+    // file (chattr +C, inherited from its folder) is written in place and
+    // shredded. None is named before the run. After the summary, one box
+    // offers the volume's free space; only 是 writes it.
+    QFETCH(MessageBoxes::Answer, offerAnswer);
+    QFETCH(bool, stop);
     LoopImage image;
     QString why;
     if (!image.Make(m_dir->path(), QStringLiteral("btrfs"), 128, {QStringLiteral("-q"), QStringLiteral("-f")}, &why))
@@ -638,6 +667,9 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+C"), noCow}), 0);
     const QString inPlace = WriteFile(noCow + QStringLiteral("/c.txt"), Pattern(30000));
     const QString here = WriteFile(m_dir->filePath("here.txt"), Pattern(30000));
+    QVERIFY(image.Remount(&why));
+    struct statvfs before;
+    QVERIFY(::statvfs(QFile::encodeName(image.MountPoint()).constData(), &before) == 0);
 
     AshgrindSettings settings;
     settings.PassCount = 1;
@@ -645,32 +677,70 @@ void TestShredRun::filesOnBtrfsAreNamedFirst()
     dlg.show();
     for (const QString& path : {onBtrfs, inPlace, here})
         dlg.AddPathToList(QFile::encodeName(path));
-    m_unreachableAnswer = MessageBoxes::Answer::No;
+    m_offerAnswer = offerAnswer;
+    m_stopAnswer = MessageBoxes::Answer::Yes;
+    // While the free space is written: its status line, and the stop.
+    QStringList statusTexts;
+    QList<int> positions;
+    dlg.SetPumpHook([&] {
+        if (!dlg.IsShredding() || !dlg.StatusText().startsWith(QStringLiteral("正在覆盖空闲空间")))
+            return;
+        statusTexts << dlg.StatusText();
+        positions << dlg.findChild<CCylinderProgressCtrlST*>()->GetPos();
+        if (stop && positions.size() == 3)
+            dlg.OnExit();
+    });
     dlg.OnStartShred();
-    const QString box = UnreachableBox({CopyOnWriteParagraph(image.MountPoint(), 1, QStringLiteral("btrfs"))}, 1);
-    QCOMPARE(MessageBoxes::LastShown().text, box);
-    QCOMPARE(ReadFile(onBtrfs), Pattern(30000));
-    QCOMPARE(ReadFile(inPlace), Pattern(30000));
-    QCOMPARE(ReadFile(here), Pattern(30000));
 
-    // The copy-on-write file is only deleted: written, its old blocks would
-    // stay anyway, and a shared one would only get new ones.
-    QList<FileOps::Step> steps; // b.txt's row comes first: its steps end with the first removal
-    FileOps::SetStepObserver([&steps](FileOps::Step step, const QByteArray&, const QByteArray&) { steps << step; });
-    const auto stopObserving = qScopeGuard([] { FileOps::SetStepObserver({}); });
-    m_unreachableAnswer = MessageBoxes::Answer::Yes;
-    dlg.OnStartShred();
-    QCOMPARE(MessageBoxes::LastShown().text, Summary(3, 2, {kOnlyDeleted + QStringLiteral("：1 个")}));
-    QCOMPARE(dlg.List().data(dlg.List().index(0, 0), Qt::ToolTipRole).toString(), kOnlyDeleted);
+    QStringList texts;
+    for (const MessageBoxes::Shown& shown : m_shown)
+        texts << shown.text;
+    const QString summary = Summary(3, 2, {kCopyInFreedBlocks + QStringLiteral("：1 个")});
+    QCOMPARE(texts.value(0), kConfirmShred);
+    QCOMPARE(texts.value(1), summary);
+    QCOMPARE(dlg.List().data(dlg.List().index(0, 0), Qt::ToolTipRole).toString(), kCopyInFreedBlocks);
     QCOMPARE(dlg.List().data(dlg.List().index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("已粉碎"));
-    QVERIFY(!QFileInfo::exists(onBtrfs));
-    QVERIFY(!QFileInfo::exists(inPlace));
-    QVERIFY(!QFileInfo::exists(here));
-    const qsizetype removal = steps.indexOf(FileOps::Step::Remove);
-    QVERIFY(removal > 0);
-    QVERIFY(!steps.first(removal).contains(FileOps::Step::Write));
-    QVERIFY(!steps.first(removal).contains(FileOps::Step::Truncate));
-    QCOMPARE(steps.count(FileOps::Step::Truncate), 2); // c.txt and here.txt
+    for (const QString& path : {onBtrfs, inPlace, here})
+        QVERIFY(!QFileInfo::exists(path));
+    // The offer: the volume by its mount point, what it has free, 否 first.
+    const MessageBoxes::Shown offer = m_shown.value(2);
+    QVERIFY2(IsFreeSpaceOffer(offer.text), qPrintable(offer.text));
+    QVERIFY(offer.text.contains(QStringLiteral("\n\n“%1”（btrfs）：空闲空间 ").arg(image.MountPoint())));
+    QVERIFY(offer.text.contains(QStringLiteral("其他程序可能因磁盘已满而无法写入")));
+    QCOMPARE(offer.caption, QStringLiteral("操作确认"));
+    QCOMPARE(offer.buttons, MessageBoxes::YesNo);
+    QCOMPARE(offer.defaultAnswer, MessageBoxes::Answer::No);
+    if (offerAnswer == MessageBoxes::Answer::No) {
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(statusTexts.isEmpty());
+        return;
+    }
+    // Written with the window turning, the status line naming the volume and
+    // the bar showing how far; then free again, and a box saying so.
+    QVERIFY(statusTexts.size() > 3);
+    QCOMPARE(statusTexts.first(), QStringLiteral("正在覆盖空闲空间: ") + image.MountPoint());
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+    QVERIFY(positions.last() > 0);
+    QVERIFY(!dlg.IsShredding());
+    for (int id : {IDC_WIPE_SETTINGS, IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_CLEAR_LIST, IDC_START_SHRED})
+        QVERIFY(dlg.Control(id)->isEnabled());
+    const QString result = texts.last();
+    if (stop) {
+        QCOMPARE(texts.value(3), QStringLiteral("空闲空间的覆盖还未完成，确定要停止吗？"));
+        QVERIFY2(result.startsWith(QStringLiteral("空闲空间覆盖结束：\n“%1”：已停止（已写入 ").arg(image.MountPoint())),
+                 qPrintable(result));
+        QCOMPARE(positions.size(), 3);
+    } else {
+        QCOMPARE(texts.size(), 4);
+        QVERIFY2(result.startsWith(QStringLiteral("空闲空间覆盖结束：\n“%1”：已写入 ").arg(image.MountPoint())),
+                 qPrintable(result));
+        QVERIFY(result.contains(QStringLiteral("空间已释放。")));
+    }
+    struct statvfs after;
+    QVERIFY(::statvfs(QFile::encodeName(image.MountPoint()).constData(), &after) == 0);
+    QVERIFY(after.f_bavail >= before.f_bavail / 10 * 9);
+    QCOMPARE(QDir(image.MountPoint()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"nocow"}));
 }
 
 void TestShredRun::everyRowSaysWhatBecameOfIt()
