@@ -36,7 +36,7 @@ QString OutcomeText(const ShredOutcome& outcome)
         return QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
     case Kind::OnlyDeletedFreeSpace:
         return QStringLiteral("仅删除：所在文件系统总把数据写到新的位置，原有内容留在已释放的磁盘空间中，"
-                              "覆盖空闲空间可以清除它");
+                              "以管理员身份覆盖空闲空间（并让磁盘回收空闲块）可以清除它");
     case Kind::CopyInFreedBlocks:
         return QStringLiteral("已覆盖并删除，但覆盖的数据写到了新的位置，原有内容可能还留在已释放的磁盘空间中，"
                               "覆盖空闲空间可以清除它");

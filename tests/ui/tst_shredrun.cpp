@@ -729,7 +729,9 @@ void TestShredRun::filesOnBtrfsAreWrittenThenTheFreeSpaceOffered()
         QCOMPARE(texts.value(3), QStringLiteral("空闲空间的覆盖还未完成，确定要停止吗？"));
         QVERIFY2(result.startsWith(QStringLiteral("空闲空间覆盖结束：\n“%1”：已停止（已写入 ").arg(image.MountPoint())),
                  qPrintable(result));
-        QCOMPARE(positions.size(), 3);
+        // Nothing more written after the stop (the window still turns while
+        // the file is released).
+        QCOMPARE(positions.count(positions.at(2)), positions.size() - 2);
     } else {
         QCOMPARE(texts.size(), 4);
         QVERIFY2(result.startsWith(QStringLiteral("空闲空间覆盖结束：\n“%1”：已写入 ").arg(image.MountPoint())),
