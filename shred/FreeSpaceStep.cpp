@@ -72,8 +72,7 @@ bool WhilePumping(const std::function<bool()>& work, const ShredHooks& hooks)
 
 } // namespace
 
-void FreeSpaceStep::Note(const ListedPath& row, const ShredOutcome& outcome, quint64 bytesWritten,
-                         qint64 milliseconds)
+void FreeSpaceStep::Note(const ListedPath& row, const ShredOutcome& outcome, quint64 bytesWritten, qint64 milliseconds)
 {
     const quint64 device = row.entry.device;
     if (device == 0)

@@ -95,8 +95,8 @@ ReachKind F2fsReach(quint64 device, const std::optional<MountTable::Mount>& moun
     if (mount && MountTable::HasOption(mount->superOptions, "mode=lfs"))
         return ReachKind::LogStructured;
     char link[PATH_MAX];
-    const QByteArray block = "/sys/dev/block/" + QByteArray::number(major(device)) + ':' +
-                             QByteArray::number(minor(device));
+    const QByteArray block =
+        "/sys/dev/block/" + QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
     const ssize_t length = ::readlink(block.constData(), link, sizeof link - 1);
     if (length > 0) {
         const QByteArray deviceName = QByteArray(link, length).split('/').last();

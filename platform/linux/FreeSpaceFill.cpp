@@ -1,5 +1,6 @@
 #include "platform/FreeSpaceFill.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <linux/fs.h>
 #include <linux/types.h>
 #include <memory>
-#include <QByteArray>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -25,8 +25,8 @@ public:
     // what they depend on), runs command with env, and powers off. exitCode
     // gets the command's code, output what it printed. False with why when
     // the kernel could not be run or did not run the command.
-    static bool Run(const QString& folder, const QString& image, const QStringList& modules,
-                    const QStringList& command, const QStringList& env, int* exitCode, QString* output, QString* why)
+    static bool Run(const QString& folder, const QString& image, const QStringList& modules, const QStringList& command,
+                    const QStringList& env, int* exitCode, QString* output, QString* why)
     {
         if (Kernel().isEmpty())
             return Fail(why, QStringLiteral("user-mode-linux is not installed (scripts/setup installs it)"));
@@ -58,10 +58,10 @@ public:
 
         QProcess kernel;
         kernel.setProcessChannelMode(QProcess::MergedChannels);
-        kernel.start(Kernel(), {QStringLiteral("mem=384M"), QStringLiteral("rootfstype=hostfs"),
-                                QStringLiteral("rootflags=/"), QStringLiteral("rw"),
-                                QStringLiteral("init=") + init, QStringLiteral("ubd0=") + image,
-                                QStringLiteral("con=null"), QStringLiteral("con0=null,fd:1")});
+        kernel.start(Kernel(),
+                     {QStringLiteral("mem=384M"), QStringLiteral("rootfstype=hostfs"), QStringLiteral("rootflags=/"),
+                      QStringLiteral("rw"), QStringLiteral("init=") + init, QStringLiteral("ubd0=") + image,
+                      QStringLiteral("con=null"), QStringLiteral("con0=null,fd:1")});
         const bool ended = kernel.waitForFinished(600000);
         const QByteArray console = kernel.readAll();
         if (!ended) {

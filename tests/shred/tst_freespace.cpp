@@ -92,8 +92,7 @@ void TestFreeSpace::fillsToTheEndWithoutAName_data()
     QTest::addColumn<bool>("journal"); // root's step zeroes ext4's journal
     // 5 % of the blocks kept for root, as mkfs.ext4 does by default.
     QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F", "-m", "5"} << 64 << QString() << true;
-    QTest::newRow("ext4 data=journal") << "ext4" << QStringList{"-q", "-F", "-m", "5"} << 64 << "data=journal"
-                                       << true;
+    QTest::newRow("ext4 data=journal") << "ext4" << QStringList{"-q", "-F", "-m", "5"} << 64 << "data=journal" << true;
     // btrfs tells only an estimate of its free space: the end is ENOSPC.
     QTest::newRow("btrfs") << "btrfs" << QStringList{"-q", "-f"} << 128 << QString() << false;
 }

@@ -185,9 +185,9 @@ void TestShredReach::btrfsPassesLandAfterCommits()
     const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
     QVERIFY(MakeFile(mountPoint + "/f.txt", Pattern(size)));
     if (reflinked)
-        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=always"),
-                                                          image.MountPoint() + QStringLiteral("/f.txt"),
-                                                          image.MountPoint() + QStringLiteral("/copy.txt")}),
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   {QStringLiteral("--reflink=always"), image.MountPoint() + QStringLiteral("/f.txt"),
+                                    image.MountPoint() + QStringLiteral("/copy.txt")}),
                  0);
     QVERIFY(image.Remount(&why));
 

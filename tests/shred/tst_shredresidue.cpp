@@ -210,8 +210,8 @@ int ShredOnF2fsInside()
     const int passes = qEnvironmentVariableIntValue("ASHGRIND_UML_PASSES");
     const bool fill = qEnvironmentVariableIntValue("ASHGRIND_UML_FILL") != 0;
     QTextStream out(stdout);
-    if (QProcess::execute(QStringLiteral("mkfs.f2fs"), {QStringLiteral("-q"), QStringLiteral("-f"),
-                                                        QStringLiteral("/dev/ubda")}) != 0)
+    if (QProcess::execute(QStringLiteral("mkfs.f2fs"),
+                          {QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("/dev/ubda")}) != 0)
         return 10;
     if (::mount("/dev/ubda", mountPoint.constData(), "f2fs", 0, options.isEmpty() ? nullptr : options.constData()) !=
         0) {
@@ -305,8 +305,8 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk_data()
     QTest::newRow("btrfs, 1 pass, then the free space")
         << "btrfs" << btrfs << 128 << QString() << 1 << int(Kind::CopyInFreedBlocks) << same << true << false;
     // FUSE on a local block device (fuseblk); NTFS and exFAT keep names as UTF-16.
-    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << 1
-                             << int(Kind::Shredded) << same << false << false;
+    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << 1 << int(Kind::Shredded)
+                             << same << false << false;
     QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << 16 << QString() << 1 << int(Kind::Shredded) << same
                                 << false << true;
 }
@@ -359,8 +359,8 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
             if (file) {
                 QVERIFY2(int(outcome.kind) == fileOutcome || int(outcome.kind) == orOutcome,
                          qPrintable(OutcomeText(outcome)));
-                const int index = kFileNames.indexOf(QFile::decodeName(list.Listed(row).name).replace(
-                    QStringLiteral("S"), QStringLiteral("%1")));
+                const int index = kFileNames.indexOf(
+                    QFile::decodeName(list.Listed(row).name).replace(QStringLiteral("S"), QStringLiteral("%1")));
                 QVERIFY(index >= 0);
                 outcomes[index] = outcome.kind;
                 copies = copies || outcome.CopyInFreeSpace();
@@ -397,8 +397,9 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
     // ntfs-3g keeps no journal of its own (it only resets NTFS's log file);
     // exFAT has none.
     // btrfs keeps no journal of data: its trees are copied on write.
-    QCOMPARE(journal.isEmpty(), fuse || type == QLatin1String("btrfs") ||
-                                    (type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal"))));
+    QCOMPARE(journal.isEmpty(),
+             fuse || type == QLatin1String("btrfs") ||
+                 (type == QLatin1String("ext4") && mkfsOptions.contains(QStringLiteral("^has_journal"))));
     QByteArray outside = bytes;
     QByteArray inside;
     for (const auto& range : journal) {
@@ -495,14 +496,16 @@ void TestShredResidue::f2fsFollowsItsPolicy()
     int code = -1;
     QString output;
     QString why;
-    QVERIFY2(UserModeLinux::Run(dir.path(), image, {QStringLiteral("kernel/crypto/crc32_generic.ko"), QStringLiteral("kernel/fs/f2fs/f2fs.ko")},
-                                {QCoreApplication::applicationFilePath()},
-                                {QStringLiteral("ASHGRIND_UML_CHILD=1"), QStringLiteral("ASHGRIND_UML_MOUNT=") + mountPoint,
-                                 QStringLiteral("ASHGRIND_UML_OPTIONS=") + mountOptions,
-                                 QStringLiteral("ASHGRIND_UML_PASSES=%1").arg(passes),
-                                 QStringLiteral("ASHGRIND_UML_FILL=%1").arg(fillFreeSpace ? 1 : 0)},
-                                &code, &output, &why),
-             qPrintable(why));
+    QVERIFY2(
+        UserModeLinux::Run(dir.path(), image,
+                           {QStringLiteral("kernel/crypto/crc32_generic.ko"), QStringLiteral("kernel/fs/f2fs/f2fs.ko")},
+                           {QCoreApplication::applicationFilePath()},
+                           {QStringLiteral("ASHGRIND_UML_CHILD=1"), QStringLiteral("ASHGRIND_UML_MOUNT=") + mountPoint,
+                            QStringLiteral("ASHGRIND_UML_OPTIONS=") + mountOptions,
+                            QStringLiteral("ASHGRIND_UML_PASSES=%1").arg(passes),
+                            QStringLiteral("ASHGRIND_UML_FILL=%1").arg(fillFreeSpace ? 1 : 0)},
+                           &code, &output, &why),
+        qPrintable(why));
     QVERIFY2(code == 0, qPrintable(QStringLiteral("exit %1: %2").arg(code).arg(output)));
     const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int files = 0;

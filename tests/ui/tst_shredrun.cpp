@@ -74,8 +74,8 @@ QString NetworkParagraph(const QString& mountPoint, int files, const QString& fi
 const QString kOnlyDeleted = QStringLiteral("仅删除：所在文件系统不在原处覆盖，原有内容无法清除");
 const QString kUnconfirmed = QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
 
-const QString kCopyInFreedBlocks =
-    QStringLiteral("已覆盖并删除，但覆盖的数据写到了新的位置，原有内容可能还留在已释放的磁盘空间中，覆盖空闲空间可以清除它");
+const QString kCopyInFreedBlocks = QStringLiteral(
+    "已覆盖并删除，但覆盖的数据写到了新的位置，原有内容可能还留在已释放的磁盘空间中，覆盖空闲空间可以清除它");
 
 bool IsFreeSpaceOffer(const QString& text)
 {
