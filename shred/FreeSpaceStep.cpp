@@ -124,6 +124,11 @@ QList<FreeSpaceStep::Volume> FreeSpaceStep::Volumes() const
     return volumes;
 }
 
+bool FreeSpaceStep::AsRoot()
+{
+    return ::geteuid() == 0;
+}
+
 QString FreeSpaceStep::StatusText(const Volume& volume)
 {
     return QStringLiteral("正在覆盖空闲空间: %1").arg(NativePath::ToDisplay(volume.mountPoint));
@@ -181,7 +186,7 @@ QList<FreeSpaceStep::Filled> FreeSpaceStep::Run(const QList<Volume>& volumes, co
                 return true;
             },
             hooks);
-        if (filled.result == Result::Filled && ::geteuid() == 0) {
+        if (filled.result == Result::Filled && AsRoot()) {
             filled.journalZeroed = WhilePumping([&folder] { return FreeSpace::ZeroJournal(folder); }, hooks);
             filled.trimmed = WhilePumping([&folder] { return FreeSpace::Trim(folder); }, hooks);
         }

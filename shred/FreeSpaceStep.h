@@ -59,6 +59,10 @@ public:
     // Each volume's file is released before the next one starts.
     QList<Filled> Run(const QList<Volume>& volumes, const ShredHooks& hooks) const;
 
+    // Whether the fill is followed by root's steps (ext4's journal zeroed,
+    // the volume trimmed): the program runs as root.
+    static bool AsRoot();
+
     // The status line during the fill of one volume.
     static QString StatusText(const Volume& volume);
 

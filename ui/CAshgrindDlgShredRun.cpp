@@ -18,8 +18,6 @@
 #include <QLabel>
 #include <QPair>
 
-#include <unistd.h>
-
 using namespace MainDialogTexts;
 
 namespace {
@@ -108,8 +106,8 @@ void CAshgrindDlg::OfferFreeSpaceFill(const FreeSpaceStep& freeSpace)
     const QList<FreeSpaceStep::Volume> volumes = freeSpace.Volumes();
     if (volumes.isEmpty() || m_pendingResult >= 0)
         return;
-    if (MessageBoxes::Show(this, FreeSpaceOfferText(volumes, ::geteuid() == 0), kCaptionConfirm, MessageBoxes::Question,
-                           MessageBoxes::YesNo, MessageBoxes::Chinese,
+    if (MessageBoxes::Show(this, FreeSpaceOfferText(volumes, FreeSpaceStep::AsRoot()), kCaptionConfirm,
+                           MessageBoxes::Question, MessageBoxes::YesNo, MessageBoxes::Chinese,
                            MessageBoxes::Answer::No) != MessageBoxes::Answer::Yes)
         return;
     m_bStop = 0;
