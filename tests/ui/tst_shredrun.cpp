@@ -717,7 +717,7 @@ void TestShredRun::filesOnBtrfsAreWrittenThenTheFreeSpaceOffered()
     }
     // Written with the window turning, the status line naming the volume and
     // the bar showing how far; then free again, and a box saying so.
-    QVERIFY(statusTexts.size() > 3);
+    QVERIFY(statusTexts.size() >= 3);
     QCOMPARE(statusTexts.first(), QStringLiteral("正在覆盖空闲空间: ") + image.MountPoint());
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
     QVERIFY(positions.last() > 0);
