@@ -11,8 +11,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+namespace LoopImageDetail {
+// Every mount a test makes stays in a mount namespace of the test process's
+// own, entered before main while the process still has one thread (unshare
+// refuses a new namespace to a threaded process): a test that dies leaves no
+// mount behind on the machine, and nothing it mounts is seen outside it.
+inline bool EnterPrivateMountNamespace()
+{
+    return ::getuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+inline const bool kPrivateMounts = EnterPrivateMountNamespace();
+} // namespace LoopImageDetail
 
 // A file system of its own for one test: an image file in a folder the test
 // owns, made with the file system's mkfs, attached to a free loop device and
@@ -39,6 +53,8 @@ public:
         m_mountOptions = mountOptions;
         if (::getuid() != 0)
             return Fail(why, QStringLiteral("mounting a loop image needs root"));
+        if (!LoopImageDetail::kPrivateMounts)
+            return Fail(why, QStringLiteral("no mount namespace of the test's own could be had"));
         const QString mkfs = SystemProgram(QStringLiteral("mkfs.") + type);
         if (mkfs.isEmpty())
             return Fail(why, QStringLiteral("mkfs.%1 is not installed (scripts/setup installs it)").arg(type));
