@@ -216,6 +216,26 @@ ShredOutcome RemoveUnwritten(const Fd& folder, const Fd& entry, const ListedPath
     return removal == 0 ? Refused(Kind::OnlyDeleted) : OutcomeOfRemoval(removal);
 }
 
+// What an overwritten and removed file has become, as far as its verdict
+// tells: shredded only where the writes are known to reach every copy.
+Kind OverwrittenOutcome(const FileOps::Reach& reach)
+{
+    using FileOps::ReachKind;
+    switch (reach.kind) {
+    case ReachKind::Network:
+    case ReachKind::Fuse:
+        return Kind::Unconfirmed;
+    case ReachKind::OverlayLowerCopy:
+        return Kind::LowerCopyStays;
+    case ReachKind::OverlayUnknown:
+        return Kind::LayerUnknown;
+    case ReachKind::OverlayUpperUnseen:
+        return Kind::UpperLayerUnseen;
+    default:
+        return Kind::Shredded;
+    }
+}
+
 ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntryStatus& entryStatus,
                        const ListedPath& target, const ShredHooks& hooks, const FileOps::Reach& reach)
 {
@@ -292,7 +312,7 @@ ShredOutcome ShredFile(const Fd& folder, const Fd& entry, const FileOps::EntrySt
     const int removal =
         RemoveWhilePumping([&] { return RemoveScrubbedFile(folder, target, file, hooks.folderFlushes); }, hooks);
     if (removal == 0)
-        return Refused(reach.Unknown() ? Kind::Unconfirmed : Kind::Shredded);
+        return Refused(OverwrittenOutcome(reach));
     // Zeroed and cut, but still there under its own name: said as it is.
     ShredOutcome outcome = Refused(Kind::OverwrittenNotRemoved, removal);
     if (FileOps::Status(file, &status))

@@ -15,6 +15,9 @@ struct ShredOutcome
         Shredded,              // overwritten, cut and removed (a folder or link: removed)
         OnlyDeleted,           // removed unwritten: overwriting cannot reach its old content
         Unconfirmed,           // overwritten and removed where nobody here can tell what the writes reached
+        LowerCopyStays,        // overwritten and removed through an overlay, whose lower layer keeps the original
+        LayerUnknown,          // overwritten and removed through an overlay that does not tell its layers apart
+        UpperLayerUnseen,      // overwritten and removed in an overlay's upper layer, whose file system is not seen
         Gone,                  // nothing of the listed file is there any more (or it was shredded)
         InUse,                 // another program has it open
         OpenedDuringShred,     // another program opened it while it was overwritten: stopped
@@ -40,7 +43,11 @@ struct ShredOutcome
     static ShredOutcome Of(Kind kind, int error = 0) { return {kind, error, std::nullopt}; }
 
     // The path is gone (shredded or not): the row is done with.
-    bool Removed() const { return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed; }
+    bool Removed() const
+    {
+        return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed ||
+               kind == Kind::LowerCopyStays || kind == Kind::LayerUnknown || kind == Kind::UpperLayerUnseen;
+    }
 };
 
 // The text the user reads for an outcome (tooltip and summary line).
