@@ -5,7 +5,9 @@
 # tool, and the raw image is then searched for the lines and the names: whole,
 # as UTF-8 and as UTF-16LE (NTFS), and on exFAT and FAT rebuilt from their
 # directory entries, deleted ones included (bench/residue-names.py), where a
-# name longer than one entry is never contiguous. Each tool works on an image
+# name longer than one entry is never contiguous. (FAT is not among the file
+# systems: this kernel has no vfat driver, and the FUSE one, fusefat, cannot
+# write a file's contents.) Each tool works on an image
 # of its own, each run on a fresh one. Runs as root, in a mount namespace of
 # its own; only images in a temporary folder are ever mounted. The tools and
 # drivers the tests do not need are installed here when missing.
@@ -13,9 +15,9 @@
 #   bench/residue.sh --bin PATH [--fs "LIST"] [--tools "LIST"] [--passes N] [--runs N]
 #
 # --bin     the built bench_residue
-# --fs      ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat vfat overlay (all);
+# --fs      ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay (all);
 #           also ext4-datajournal-1g, whose journal (64 MiB) outgrows all the passes' writes.
-#           ntfs, exfat and vfat through their FUSE drivers (ntfs-3g, exfat-fuse, fusefat)
+#           ntfs and exfat through their FUSE drivers (ntfs-3g, exfat-fuse)
 # --tools   ours ours-fill shred srm wipe rm bleachbit (all):
 #             ours       this program's run, every box answered Yes but the offer to overwrite
 #                        the free space after it (No)
@@ -25,6 +27,9 @@
 #             wipe       wipe -rf (its own passes; renames each name)
 #             rm         rm -r
 #             bleachbit  bleachbit --shred (its own overwrite; renames each name)
+#           and, to measure which names' scrub suits a file system (not in "all"):
+#             ours-renames, ours-remove  ours with every name renamed to stand-ins first, or
+#                        removed under its own name, whatever the file system
 # --passes  overwrite passes for ours and GNU shred (7)
 # --runs    runs of each tool on each file system (1); a cell shows every run's figure
 #
@@ -32,7 +37,7 @@
 set -euo pipefail
 
 bin=""
-filesystems="ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat vfat overlay"
+filesystems="ext4-nojournal ext4 ext4-datajournal xfs btrfs btrfs-nocow ntfs exfat overlay"
 tools="ours ours-fill shred srm wipe rm bleachbit"
 passes=7
 runs=1
@@ -48,11 +53,6 @@ for tool in $tools; do
     srm) packages+=(secure-delete) ;;
     wipe) packages+=(wipe) ;;
     bleachbit) packages+=(bleachbit) ;;
-    esac
-done
-for fs in $filesystems; do
-    case "$fs" in
-    vfat) packages+=(dosfstools fusefat) ;;
     esac
 done
 residue_install "${packages[@]}"
@@ -95,7 +95,6 @@ make_fs() { # fs image
     btrfs*) mkfs.btrfs -q -f "$2" >/dev/null ;;
     ntfs) mkfs.ntfs -q -F -f "$2" >/dev/null 2>&1 ;;
     exfat) mkfs.exfat "$2" >/dev/null ;;
-    vfat) mkfs.vfat "$2" >/dev/null ;;
     esac
 }
 
@@ -107,7 +106,6 @@ mount_fs() { # fs device mountpoint
     btrfs*) mount -t btrfs "$2" "$3" ;;
     ntfs) mount -t ntfs-3g "$2" "$3" ;;
     exfat) mount.exfat-fuse "$2" "$3" >/dev/null ;;
-    vfat) fusefat -o rw+ "$2" "$3" ;;
     esac
 }
 
@@ -125,22 +123,25 @@ make_tree() { # folder nocow
 names_left() { # fs image
     local entries=()
     case "$1" in
-    exfat | vfat) entries=(--entries) ;;
+    exfat) entries=(--entries) ;;
     esac
     python3 "$here/residue-names.py" "${entries[@]}" "$2" "${names[@]}" "$sub" "$top" 2>/dev/null
 }
 
-lines_left() { # image
-    LC_ALL=C grep -aoE 'ASHGRIND-LINE-F[0-9]-[0-9]{6}\|' "$1" | sort -u | wc -l
+lines_left() { # image (grep finding none is no failure)
+    { LC_ALL=C grep -aoE 'ASHGRIND-LINE-F[0-9]-[0-9]{6}\|' "$1" || true; } | sort -u | wc -l
 }
 
 run_tool() { # tool folder
     case "$1" in
-    ours | ours-fill)
-        local fill=no
-        [ "$1" = ours-fill ] && fill=yes
-        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$bin" --passes "$passes" --free-space "$fill" "$2" |
-            tr '\n' ' '
+    ours | ours-fill | ours-renames | ours-remove)
+        local options=(--passes "$passes" --free-space no)
+        case "$1" in
+        ours-fill) options+=(--free-space yes) ;;
+        ours-renames) options+=(--names renames) ;;
+        ours-remove) options+=(--names remove) ;;
+        esac
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$bin" "${options[@]}" "$2" | tr '\n' ' '
         ;;
     shred)
         find "$2" -type f -exec shred -n "$passes" -u {} +

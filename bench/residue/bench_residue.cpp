@@ -4,11 +4,15 @@
 // the run, which is answered as --free-space says (no by default). Each box's
 // text goes to stderr; the summary's text to stdout.
 //
-// Usage: bench_residue [--passes N] [--free-space yes|no] PATH...   (N defaults to 7)
-//        bench_residue [--passes N] [--free-space yes|no] --trash   (everything in the home
-//                     trash, as ashgrind --trash lists it; no volume of the machine is looked at)
+// Usage: bench_residue [--passes N] [--free-space yes|no] [--names renames|remove] PATH...
+//        bench_residue [--passes N] [--free-space yes|no] [--names renames|remove] --trash
+// N defaults to 7; --trash is everything in the home trash, as ashgrind --trash lists it (no
+// volume of the machine is looked at); --names forces the names' scrub on every file system
+// (stand-in renames, or removal under the own name) instead of each file system's own, to
+// measure which leaves fewer.
 // Run it with a private XDG_RUNTIME_DIR and QT_QPA_PLATFORM=offscreen.
 
+#include "platform/NameScrub.h"
 #include "platform/gui/MessageBox.h"
 #include "settings/AshgrindSettings.h"
 #include "shred/TrashFolders.h"
@@ -47,12 +51,18 @@ int main(int argc, char** argv)
         else if (args.at(0) == QLatin1String("--free-space") &&
                  (args.at(1) == QLatin1String("yes") || args.at(1) == QLatin1String("no")))
             fillFreeSpace = args.at(1) == QLatin1String("yes");
+        else if (args.at(0) == QLatin1String("--names") && args.at(1) == QLatin1String("renames"))
+            FileOps::ForceNameScrub(FileOps::NameScrub::Renames);
+        else if (args.at(0) == QLatin1String("--names") && args.at(1) == QLatin1String("remove"))
+            FileOps::ForceNameScrub(FileOps::NameScrub::RemoveOnly);
         else
             usage = true;
         args = args.mid(2);
     }
     if (args.isEmpty() || usage) {
-        std::fprintf(stderr, "usage: bench_residue [--passes N] [--free-space yes|no] PATH... | --trash\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_residue [--passes N] [--free-space yes|no] [--names renames|remove] PATH... | --trash\n");
         return 2;
     }
     // The run's summary, then what any other notice said (the free-space
