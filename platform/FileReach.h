@@ -18,8 +18,13 @@ enum class ReachKind
     LogStructured, // f2fs with mode=lfs, nilfs2: every write is appended elsewhere
     DataJournal,   // ext4 journalling data: written in place, with a copy in the journal first
     OverlayLower,  // overlayfs, the file only in a lower layer: opening it for writing copies it up
-    Network,       // nfs, cifs/smb: the other computer decides where the bytes go
-    Fuse,          // FUSE not on a local block device (sshfs, bindfs, ...): its program decides
+    // overlayfs, the upper layer out of this process's sight (a container, a
+    // chroot), the overlay itself telling the layer:
+    OverlayLowerCopy,   // a lower layer holds the file, or what it was copied up from: only an upper copy is reached
+    OverlayUpperUnseen, // only in the upper layer, on a file system that cannot be seen from here
+    OverlayUnknown,     // the overlay does not tell: an old copy may stay in a lower layer
+    Network,            // nfs, cifs/smb: the other computer decides where the bytes go
+    Fuse,               // FUSE not on a local block device (sshfs, bindfs, ...): its program decides
 };
 
 struct Reach
@@ -46,6 +51,13 @@ struct Reach
     // Another program or computer decides where the bytes go: overwriting
     // may reach them or not, and nobody here can tell.
     bool Unknown() const { return kind == ReachKind::Network || kind == ReachKind::Fuse; }
+    // Overwritten, but a copy may stay in an overlay's lower layer, or where
+    // the writes land cannot be seen: never said to be shredded.
+    bool OverlayUnconfirmed() const
+    {
+        return kind == ReachKind::OverlayLowerCopy || kind == ReachKind::OverlayUpperUnseen ||
+               kind == ReachKind::OverlayUnknown;
+    }
 };
 
 // Judges one entry of a folder, which must be the expected file:
@@ -60,7 +72,12 @@ struct Reach
 //                file) keeps a copy in the journal besides
 //   overlayfs    a file not in the upper layer is out of reach (opening it for
 //                writing makes a copy; the original stays in the lower layer);
-//                one in the upper layer is judged on the upper file system
+//                one in the upper layer is judged on the upper file system,
+//                and one copied up from a lower layer keeps its original
+//                there. Where the upper layer's path cannot be reached (inside
+//                a container or a chroot), the overlay's own file handle tells
+//                an entry that is only in the upper layer from one with a
+//                lower origin; where it tells nothing, the layer is unknown
 //   fuseblk      in place: ntfs-3g and exfat-fuse, measured on raw images,
 //                write a file's data where it was
 //   fuse.*, nfs, cifs/smb   unknown

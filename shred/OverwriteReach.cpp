@@ -11,7 +11,7 @@ QList<UnreachableGroup> CountUnreachableFiles(const ShredList& list, int rows)
     ForEachCheckedFile(list, rows, [&](const Fd& folder, const ListedPath& listed, const FileOps::EntryStatus&) {
         const FileOps::Reach reach = FileOps::ReachOf(folder, listed.name, listed.entry, &mounts);
         // A read-only mount refuses its files anyway, each with that reason.
-        if (reach.readOnly || (!reach.OutOfReach() && !reach.Unknown()))
+        if (reach.readOnly || (!reach.OutOfReach() && !reach.Unknown() && !reach.OverlayUnconfirmed()))
             return;
         auto group = std::find_if(groups.begin(), groups.end(), [&reach](const UnreachableGroup& known) {
             return known.kind == reach.kind && known.fileSystem == reach.fileSystem &&

@@ -1,6 +1,7 @@
 #include "shred/ScrubbedRemoval.h"
 
 #include "platform/FileOps.h"
+#include "platform/NameScrub.h"
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +79,10 @@ int RemoveScrubbedName(const Fd& folder, const ListedPath& target, FolderFlushes
     // the next entry that fits, each shorter stand-in covers the bytes of the
     // name before it; where it clears a removed entry itself, the flush below
     // is what takes the name off the disk.
+    // Where stand-ins only add copies of the names (measured per file system:
+    // NameScrubOf), the entry goes under its own name.
+    if (names == Names::Scrub && FileOps::NameScrubOf(folder) == FileOps::NameScrub::RemoveOnly)
+        names = Names::Keep;
     QByteArray current = target.name;
     for (int length = int(target.name.size()); names == Names::Scrub && length >= 1; --length) {
         if (!RenameToLength(folder, target, length, &current))

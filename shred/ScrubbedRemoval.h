@@ -12,9 +12,11 @@
 // is removed next), so the folder is flushed after the removal: at once, or
 // once for all the entries removed from it (FolderFlushes). Before it the
 // entry is renamed inside its folder to names of its own length and then
-// shorter, for folders that keep a removed entry's bytes where it was and give
-// the slot to the next entry that fits. Every step names the folder's
-// descriptor, checks the entry's identity and never replaces another entry.
+// shorter, on file systems whose folders keep a removed entry's bytes where it
+// was and give the slot to the next entry that fits; elsewhere the renames
+// would only leave more copies of the names (FileOps::NameScrubOf, measured
+// per file system). Every step names the folder's descriptor, checks the
+// entry's identity and never replaces another entry.
 
 // Cuts the file to length 0, then removes it as RemoveScrubbedName does.
 // contents is the file's open contents after its last flushed pass; it stays

@@ -245,13 +245,34 @@ ShredOutcome RemoveUnwritten(const Fd& folder, const Fd& entry, const ListedPath
     return Refused(freed ? Kind::OnlyDeletedFreeSpace : Kind::OnlyDeleted);
 }
 
+// What an overwritten and removed file has become, as far as its verdict
+// tells: shredded only where the writes are known to reach every copy.
+Kind OverwrittenOutcome(const FileOps::Reach& reach)
+{
+    using FileOps::ReachKind;
+    switch (reach.kind) {
+    case ReachKind::Network:
+    case ReachKind::Fuse:
+        return Kind::Unconfirmed;
+    case ReachKind::OverlayLowerCopy:
+        return Kind::LowerCopyStays;
+    case ReachKind::OverlayUnknown:
+        return Kind::LayerUnknown;
+    case ReachKind::OverlayUpperUnseen:
+        return Kind::UpperLayerUnseen;
+    default:
+        return Kind::Shredded;
+    }
+}
+
 // What the passes are known to have reached, from the most lasting copy
 // that may remain: one shared with a snapshot or another file, a tiny file's
 // data kept in metadata, old blocks the passes did not land on, the journal.
 Kind ReachedKind(const FileOps::Reach& reach, quint32 passes, const Landing& landing)
 {
-    if (reach.Unknown())
-        return Kind::Unconfirmed;
+    const Kind verdict = OverwrittenOutcome(reach);
+    if (verdict != Kind::Shredded)
+        return verdict;
     if (passes == 0)
         return Kind::Shredded;
     if (landing.before.shared)

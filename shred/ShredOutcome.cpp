@@ -50,6 +50,14 @@ QString OutcomeText(const ShredOutcome& outcome)
                               "须先删除它们，再覆盖空闲空间");
     case Kind::Unconfirmed:
         return QStringLiteral("已覆盖并删除，但数据实际写到哪里由对方决定，无法确认原有内容已被清除");
+    case Kind::LowerCopyStays:
+        return QStringLiteral("已覆盖并删除，但叠加文件系统（overlayfs）的下层仍留有原文件");
+    case Kind::LayerUnknown:
+        return QStringLiteral(
+            "已覆盖并删除，但无法判断文件是否在叠加文件系统（overlayfs）的上层，下层可能仍留有原文件");
+    case Kind::UpperLayerUnseen:
+        return QStringLiteral(
+            "已覆盖并删除，但叠加文件系统（overlayfs）上层所在的文件系统在此不可见，无法确认原有内容已被清除");
     case Kind::Gone:
         return QStringLiteral("文件已不存在");
     case Kind::InUse:

@@ -20,6 +20,9 @@ struct ShredOutcome
         CopyInline,            // overwritten and removed; a tiny file kept in metadata, older copies may stay
         CopyShared,            // overwritten and removed; a snapshot or a reflinked copy keeps the old blocks
         Unconfirmed,           // overwritten and removed where nobody here can tell what the writes reached
+        LowerCopyStays,        // overwritten and removed through an overlay, whose lower layer keeps the original
+        LayerUnknown,          // overwritten and removed through an overlay that does not tell its layers apart
+        UpperLayerUnseen,      // overwritten and removed in an overlay's upper layer, whose file system is not seen
         Gone,                  // nothing of the listed file is there any more (or it was shredded)
         InUse,                 // another program has it open
         OpenedDuringShred,     // another program opened it while it was overwritten: stopped
@@ -49,7 +52,8 @@ struct ShredOutcome
     {
         return kind == Kind::Shredded || kind == Kind::OnlyDeleted || kind == Kind::Unconfirmed ||
                kind == Kind::OnlyDeletedFreeSpace || kind == Kind::CopyInFreedBlocks || kind == Kind::CopyInJournal ||
-               kind == Kind::CopyInline || kind == Kind::CopyShared;
+               kind == Kind::CopyInline || kind == Kind::CopyShared || kind == Kind::LowerCopyStays ||
+               kind == Kind::LayerUnknown || kind == Kind::UpperLayerUnseen;
     }
     // The file is gone, but some of its old contents may still be on its
     // volume where writing over the volume's free space can reach them.

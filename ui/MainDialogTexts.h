@@ -51,12 +51,22 @@ inline const QString kUnreachableSomewhere = QStringLiteral("\n\n%1 个文件：
 inline const QString kUnreachableCopyOnWrite = QStringLiteral("写时复制（%1）");
 inline const QString kUnreachableLogStructured = QStringLiteral("数据总是写到新位置的文件系统（%1）");
 inline const QString kUnreachableOverlayLower = QStringLiteral("叠加文件系统（overlayfs），原文件在下层");
+inline const QString kUnreachableOverlayLowerCopy = QStringLiteral("叠加文件系统（overlayfs），下层留有原文件");
+inline const QString kUnreachableOverlayUnknown = QStringLiteral("叠加文件系统（overlayfs），无法判断文件是否在上层");
+inline const QString kUnreachableOverlayUpperUnseen =
+    QStringLiteral("叠加文件系统（overlayfs）的上层，其所在的文件系统在此不可见");
 inline const QString kUnreachableNetwork = QStringLiteral("网络文件系统（%1）");
 inline const QString kUnreachableFuse = QStringLiteral("FUSE 文件系统（%1）");
 inline const QString kUnreachableNewBlocks =
     QStringLiteral("覆盖的数据会写到新的位置，原有内容仍留在磁盘上，直到被别的数据占用。");
 inline const QString kUnreachableLowerLayer =
     QStringLiteral("写入只会在上层生成一份副本，下层的原文件不会被改动，删除只是把它隐藏起来。");
+inline const QString kUnreachableUpperCopyOnly = QStringLiteral("覆盖只能清除上层的副本，下层的原文件不会被改动。");
+inline const QString kUnreachableMaybeLower =
+    QStringLiteral("文件若来自下层，下层的原文件不会被改动，覆盖只能清除上层的副本。");
+inline const QString kUnreachableUpperFileSystem =
+    QStringLiteral("数据实际写到哪里取决于上层所在的文件系统，本程序无从得知。");
+inline const QString kUnreachableStillOverwritten = QStringLiteral("这些文件仍会被覆盖后删除。");
 inline const QString kUnreachableOnlyDeleted = QStringLiteral("这些文件将只被删除，不会被覆盖。");
 inline const QString kUnreachableRemote =
     QStringLiteral("数据实际写到哪里由对方决定，本程序无从得知。这些文件仍会被覆盖后删除。");
@@ -88,6 +98,18 @@ inline QString UnreachableGroupText(const UnreachableGroup& group)
     case ReachKind::OverlayLower:
         what = kUnreachableOverlayLower;
         meaning = kUnreachableLowerLayer + kUnreachableOnlyDeleted;
+        break;
+    case ReachKind::OverlayLowerCopy:
+        what = kUnreachableOverlayLowerCopy;
+        meaning = kUnreachableUpperCopyOnly + kUnreachableStillOverwritten;
+        break;
+    case ReachKind::OverlayUnknown:
+        what = kUnreachableOverlayUnknown;
+        meaning = kUnreachableMaybeLower + kUnreachableStillOverwritten;
+        break;
+    case ReachKind::OverlayUpperUnseen:
+        what = kUnreachableOverlayUpperUnseen;
+        meaning = kUnreachableUpperFileSystem + kUnreachableStillOverwritten;
         break;
     case ReachKind::Network:
         what = kUnreachableNetwork.arg(fileSystem);

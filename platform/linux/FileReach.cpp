@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <mutex>
@@ -81,9 +82,6 @@ bool IsMetacopy(const Fd& upperFolder, const QByteArray& name)
            ::lgetxattr(path.constData(), "user.overlay.metacopy", nullptr, 0) >= 0;
 }
 
-Reach Judge(const Fd& folder, const QByteArray& name, const FileIdentity& expected, MountTable::Cache* mounts,
-            int depth);
-
 // f2fs decides per write whether it updates a block in place, by the policy
 // the volume was given (/sys/fs/f2fs/<device>/ipu_policy, a bit mask) and its
 // mode: mode=lfs never does; the policy's "force" bit always does; otherwise
@@ -109,37 +107,140 @@ ReachKind F2fsReach(quint64 device, const std::optional<MountTable::Mount>& moun
     return ReachKind::AfterCommit;
 }
 
-// A file of an overlay is in the upper layer when the upper folder at the same
-// place holds an entry of its name: the overlay shows the upper entry first.
-// Anything that cannot be made out counts as the lower layer.
-Reach OverlayReach(const Fd& folder, const QByteArray& name, const FileIdentity& expected,
-                   const MountTable::Mount& mount, MountTable::Cache* mounts, int depth, const Reach& lower)
+// Whether an upper entry was copied up from a lower layer, as the overlay
+// records it on the upper file.
+bool HasLowerOrigin(const Fd& upperFolder, const QByteArray& name)
 {
-    const std::optional<QByteArray> upperDir = MountTable::OptionValue(mount.superOptions, "upperdir");
+    const QByteArray path = FdLink(upperFolder) + '/' + name;
+    return ::lgetxattr(path.constData(), "trusted.overlay.origin", nullptr, 0) >= 0 ||
+           ::lgetxattr(path.constData(), "user.overlay.origin", nullptr, 0) >= 0;
+}
+
+// What the overlay itself says of an entry, asked without its upper layer's
+// path: the file handle that identifies it.
+enum class Layer
+{
+    UpperOnly,   // no lower layer holds it, nor anything it was copied up from
+    LowerOrigin, // a lower layer holds it, or the original it was copied up from
+    Unknown,
+};
+
+// AT_HANDLE_FID (Linux 6.5): a handle to identify the entry by, not to open it
+// with, which an overlay gives without NFS export from Linux 6.6 on.
+constexpr int kHandleToIdentify = 0x200;
+// The overlay's own handle (fs/overlayfs/overlayfs.h): types 0xf8 (three bytes
+// of padding first) and 0xfb, then version, magic 0xfb, length, flags; the
+// flag 1 << 2 marks the upper layer's inode.
+constexpr int kOverlayHandle = 0xf8;
+constexpr int kOverlayHandleUnpadded = 0xfb;
+constexpr unsigned char kOverlayMagic = 0xfb;
+constexpr unsigned char kUpperInode = 1 << 2;
+constexpr unsigned kHandleRoom = 128;
+
+// An overlay encodes the upper inode only for an entry with no lower origin,
+// and the lower one for anything with an origin in a lower layer (copied up or
+// not). A kernel before 6.6, an overlay over another overlay (which then hands
+// out plain inode handles) or a refused call tells nothing. A folder is never
+// asked: where the overlay exports to NFS, encoding a folder's handle may copy
+// an ancestor up, a write nobody asked for.
+Layer LayerOf(const Fd& folder, const QByteArray& name, const FileIdentity& expected)
+{
+    if (expected.kind == EntryKind::Folder)
+        return Layer::Unknown;
+    const Fd entry = OpenEntry(folder, name, expected);
+    if (!entry)
+        return Layer::Unknown;
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + kHandleRoom];
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = kHandleRoom;
+    int mountId = 0;
+    if (::name_to_handle_at(entry.Get(), "", handle, &mountId, AT_EMPTY_PATH | kHandleToIdentify) != 0)
+        return Layer::Unknown;
+    // The handle's bytes follow its header in the same storage.
+    const unsigned char* bytes = storage + sizeof(struct file_handle);
+    const unsigned padding = handle->handle_type == kOverlayHandle ? 3 : 0;
+    if ((handle->handle_type != kOverlayHandle && handle->handle_type != kOverlayHandleUnpadded) ||
+        handle->handle_bytes < padding + 4 || handle->handle_bytes > kHandleRoom || bytes[padding + 1] != kOverlayMagic)
+        return Layer::Unknown;
+    return (bytes[padding + 3] & kUpperInode) ? Layer::UpperOnly : Layer::LowerOrigin;
+}
+
+// The folder at the same place in the overlay's upper layer, as this process
+// sees it: nullopt when the upper layer cannot be reached from here (its path
+// is outside this process's root, as in a container or a chroot, or the
+// overlay's mount is not known); an empty Fd when the upper layer is there
+// but holds no such folder.
+std::optional<Fd> UpperFolderOf(const Fd& folder, const std::optional<MountTable::Mount>& mount)
+{
+    if (!mount)
+        return std::nullopt;
+    const std::optional<QByteArray> upperDir = MountTable::OptionValue(mount->superOptions, "upperdir");
     const QByteArray path = PathOf(folder);
-    if (!upperDir || !upperDir->startsWith('/') || path.isEmpty() || depth > 0)
-        return lower;
+    if (!upperDir || !upperDir->startsWith('/') || path.isEmpty())
+        return std::nullopt;
     // The folder's place inside the overlay: its path below the mount point,
     // below the overlay folder mounted there.
     QByteArray inside;
-    if (mount.mountPoint == "/")
+    if (mount->mountPoint == "/")
         inside = path == "/" ? QByteArray() : path;
-    else if (path == mount.mountPoint)
+    else if (path == mount->mountPoint)
         inside = QByteArray();
-    else if (path.startsWith(mount.mountPoint + '/'))
-        inside = path.mid(mount.mountPoint.size());
+    else if (path.startsWith(mount->mountPoint + '/'))
+        inside = path.mid(mount->mountPoint.size());
     else
-        return lower;
-    const QByteArray root = mount.root == "/" ? QByteArray() : mount.root;
-    const Fd upperFolder = OpenFolder(*upperDir + root + inside, FolderUse::Reference);
-    EntryStatus upper;
-    if (!upperFolder || !StatusAt(upperFolder, name, &upper) || upper.identity.kind != expected.kind)
-        return lower;
-    if (expected.kind == EntryKind::RegularFile && IsMetacopy(upperFolder, name))
-        return lower;
-    Reach reach = Judge(upperFolder, name, upper.identity, mounts, depth + 1);
-    reach.mountPoint = lower.mountPoint;
-    reach.readOnly = lower.readOnly;
+        return std::nullopt;
+    const QByteArray root = *upperDir + (mount->root == "/" ? QByteArray() : mount->root);
+    if (!OpenFolder(root, FolderUse::Reference))
+        return std::nullopt;
+    return OpenFolder(root + inside, FolderUse::Reference);
+}
+
+Reach Judge(const Fd& folder, const QByteArray& name, const FileIdentity& expected, MountTable::Cache* mounts,
+            int depth);
+
+// Where the upper layer can be seen, a file of an overlay is in it when the
+// upper folder at the same place holds an entry of its name (the overlay
+// shows the upper entry first), and is judged on the upper file system;
+// else it is only in a lower layer. Where the upper layer cannot be seen, the
+// overlay's file handle tells the layer, and nothing else is assumed.
+Reach OverlayReach(const Fd& folder, const QByteArray& name, const FileIdentity& expected,
+                   const std::optional<MountTable::Mount>& mount, MountTable::Cache* mounts, int depth,
+                   const Reach& overlay)
+{
+    Reach reach = overlay;
+    const bool file = expected.kind == EntryKind::RegularFile;
+    const std::optional<Fd> upperFolder = depth == 0 ? UpperFolderOf(folder, mount) : std::nullopt;
+    if (upperFolder) {
+        EntryStatus upper;
+        if (!*upperFolder || !StatusAt(*upperFolder, name, &upper) || upper.identity.kind != expected.kind ||
+            (file && IsMetacopy(*upperFolder, name))) {
+            reach.kind = ReachKind::OverlayLower;
+            return reach;
+        }
+        Reach upperReach = Judge(*upperFolder, name, upper.identity, mounts, depth + 1);
+        upperReach.mountPoint = overlay.mountPoint;
+        upperReach.readOnly = overlay.readOnly;
+        // Copied up: the lower layer keeps the file as it was before.
+        if (file && upperReach.kind == ReachKind::InPlace &&
+            (HasLowerOrigin(*upperFolder, name) || LayerOf(folder, name, expected) == Layer::LowerOrigin)) {
+            upperReach.kind = ReachKind::OverlayLowerCopy;
+            upperReach.fileSystem = overlay.fileSystem;
+        }
+        return upperReach;
+    }
+    switch (LayerOf(folder, name, expected)) {
+    case Layer::UpperOnly:
+        reach.kind = ReachKind::OverlayUpperUnseen;
+        break;
+    case Layer::LowerOrigin:
+        // Anything but a file is never written: for it this says only that a
+        // rename would copy it up.
+        reach.kind = file ? ReachKind::OverlayLowerCopy : ReachKind::OverlayLower;
+        break;
+    case Layer::Unknown:
+        reach.kind = ReachKind::OverlayUnknown;
+        break;
+    }
     return reach;
 }
 
@@ -198,10 +299,8 @@ Reach Judge(const Fd& folder, const QByteArray& name, const FileIdentity& expect
         }
         return named(ReachKind::InPlace, "ext4");
     }
-    case OVERLAYFS_SUPER_MAGIC: {
-        Reach lower = named(ReachKind::OverlayLower, "overlay");
-        return mount ? OverlayReach(folder, name, expected, *mount, mounts, depth, lower) : lower;
-    }
+    case OVERLAYFS_SUPER_MAGIC:
+        return OverlayReach(folder, name, expected, mount, mounts, depth, named(ReachKind::OverlayUnknown, "overlay"));
     case NFS_SUPER_MAGIC:
         return named(ReachKind::Network, "nfs");
     case SMB_SUPER_MAGIC:

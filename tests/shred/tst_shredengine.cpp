@@ -2,6 +2,7 @@
 #include "common/RefusedSyscall.h"
 #include "common/StepRecorder.h"
 #include "platform/FileOps.h"
+#include "platform/NameScrub.h"
 #include "shred/EventPump.h"
 #include "shred/FolderFlushes.h"
 #include "shred/PassCount.h"
@@ -148,6 +149,9 @@ class TestShredEngine : public QObject
     Q_OBJECT
 
 private slots:
+    // The stand-in renames are checked on whatever file system the temporary
+    // folder is on; which file systems get them is measured (NameScrubOf).
+    void initTestCase() { FileOps::ForceNameScrub(FileOps::NameScrub::Renames); }
 
     void overwritesInPlaceThenDeletes_data();
     void overwritesInPlaceThenDeletes();

@@ -8,6 +8,7 @@
 #include "common/StepRecorder.h"
 #include "common/TreeSnapshot.h"
 #include "platform/FileOps.h"
+#include "platform/NameScrub.h"
 #include "shred/ShredEngine.h"
 #include "shred/ShredList.h"
 #include "shred/ShredListFiller.h"
@@ -133,6 +134,9 @@ class TestShredIdentity : public QObject
     Q_OBJECT
 
 private slots:
+    // The stand-in renames are checked on whatever file system the temporary
+    // folder is on; which file systems get them is measured (NameScrubOf).
+    void initTestCase() { FileOps::ForceNameScrub(FileOps::NameScrub::Renames); }
     void initTestCase_data();
     void init();
     void cleanup();

@@ -71,6 +71,8 @@ private slots:
     void btrfsPassesLandAfterCommits_data();
     void btrfsPassesLandAfterCommits();
     void overlayLowerLayerIsOnlyDeleted();
+    void overlayRootSeenFromInside_data();
+    void overlayRootSeenFromInside();
     void fuseNotOnABlockDeviceIsNamedFirst();
     void readOnlyMountsRefuseBeforeAnything_data();
     void readOnlyMountsRefuseBeforeAnything();
@@ -283,19 +285,21 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
             listFiller.AddPathToList(merged + '/' + name);
         if (list.Count() != 7)
             return 92;
-        const QList<ReachKind> verdicts = {ReachKind::OverlayLower, ReachKind::InPlace, ReachKind::InPlace};
+        // copied.txt's upper copy is reached; its original stays below.
+        const QList<ReachKind> verdicts = {ReachKind::OverlayLower, ReachKind::OverlayLowerCopy, ReachKind::InPlace};
         for (int row = 0; row < 3; ++row) {
             const FileOps::Reach reach = ReachOfListed(list.Listed(row));
             if (reach.kind != verdicts.at(row) || reach.mountPoint != merged)
                 return 93 + row;
         }
         const QList<UnreachableGroup> groups = CountUnreachableFiles(list, list.Count());
-        if (groups.size() != 1 || groups.at(0).kind != ReachKind::OverlayLower || groups.at(0).files != 3 ||
-            groups.at(0).mountPoint != merged)
+        if (groups.size() != 2 || groups.at(0).kind != ReachKind::OverlayLower || groups.at(0).files != 3 ||
+            groups.at(0).mountPoint != merged || groups.at(1).kind != ReachKind::OverlayLowerCopy ||
+            groups.at(1).files != 1)
             return 96;
         // old.txt, copied.txt, new.txt, lowdir, a.txt, b.txt, box.
-        const QList<Kind> expected = {Kind::OnlyDeleted, Kind::Shredded,    Kind::Shredded, Kind::Shredded,
-                                      Kind::OnlyDeleted, Kind::OnlyDeleted, Kind::Shredded};
+        const QList<Kind> expected = {Kind::OnlyDeleted, Kind::LowerCopyStays, Kind::Shredded, Kind::Shredded,
+                                      Kind::OnlyDeleted, Kind::OnlyDeleted,    Kind::Shredded};
         for (int row = 0; row < list.Count(); ++row) {
             bool written = false;
             const Kind kind = ShredWatching(list.Listed(row), &written).kind;
@@ -322,6 +326,128 @@ void TestShredReach::overlayLowerLayerIsOnlyDeleted()
         QVERIFY(::lstat(QFile::encodeName(dir.path() + "/upper/" + name).constData(), &st) == 0);
         QVERIFY2(S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0), qPrintable(name));
     }
+}
+
+void TestShredReach::overlayRootSeenFromInside_data()
+{
+    // What each file is judged to be, seen from a root on the overlay whose
+    // upper layer lies outside it (a container, a chroot): old.txt only in
+    // the lower layer, copied.txt copied up before, new.txt made inside.
+    QTest::addColumn<bool>("overOverlay"); // the lower layer itself an overlay
+    QTest::addColumn<QList<int>>("verdicts");
+    QTest::addColumn<QList<int>>("outcomes");
+    QTest::newRow("lower layer a folder")
+        << false
+        << QList<int>{int(ReachKind::OverlayLowerCopy), int(ReachKind::OverlayLowerCopy),
+                      int(ReachKind::OverlayUpperUnseen)}
+        << QList<int>{int(Kind::LowerCopyStays), int(Kind::LowerCopyStays), int(Kind::UpperLayerUnseen)};
+    // An overlay over an overlay hands out plain inode handles: the layer
+    // cannot be told for any of them.
+    QTest::newRow("lower layer an overlay")
+        << true
+        << QList<int>{int(ReachKind::OverlayUnknown), int(ReachKind::OverlayUnknown), int(ReachKind::OverlayUnknown)}
+        << QList<int>{int(Kind::LayerUnknown), int(Kind::LayerUnknown), int(Kind::LayerUnknown)};
+}
+
+void TestShredReach::overlayRootSeenFromInside()
+{
+    QFETCH(bool, overOverlay);
+    QFETCH(QList<int>, verdicts);
+    QFETCH(QList<int>, outcomes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray lower = base + "/lower", merged = base + "/merged";
+    for (const QByteArray& folder :
+         {lower + "/data", lower + "/proc", merged, base + "/l0", base + "/u0", base + "/w0"})
+        QVERIFY(MakeDir(folder));
+    const QByteArray mark = "ASHGRIND-OVERLAY-%|";
+    const auto content = [&mark](char file) {
+        return QByteArray(mark).replace('%', QByteArray(1, file)).repeated(3000);
+    };
+    QVERIFY(MakeFile(lower + "/data/old.txt", content('o')));
+    QVERIFY(MakeFile(lower + "/data/copied.txt", content('c')));
+    const QByteArray oldBefore = Record(lower + "/data/old.txt");
+    const QList<QByteArray> names = {"old.txt", "copied.txt", "new.txt"};
+
+    const int code = RunWithPrivateMounts([&] {
+        // The upper layer on an image of its own, read raw afterwards.
+        LoopImage image;
+        QString why;
+        if (!image.Make(dir.path(), QStringLiteral("ext4"), 16, {"-q", "-F"}, &why))
+            return 89;
+        const QByteArray upperFs = QFile::encodeName(image.MountPoint());
+        if (!MakeDir(upperFs + "/upper") || !MakeDir(upperFs + "/work"))
+            return 89;
+        QByteArray lowerDir = lower;
+        if (overOverlay) {
+            const QByteArray inner = "lowerdir=" + lower + ",upperdir=" + base + "/u0,workdir=" + base + "/w0";
+            if (::mount("overlay", (base + "/l0").constData(), "overlay", 0, inner.constData()) != 0)
+                return 90;
+            lowerDir = base + "/l0";
+        }
+        const QByteArray options =
+            "lowerdir=" + lowerDir + ",upperdir=" + upperFs + "/upper,workdir=" + upperFs + "/work";
+        if (::mount("overlay", merged.constData(), "overlay", 0, options.constData()) != 0)
+            return 90;
+        QFile copied(QFile::decodeName(merged + "/data/copied.txt"));
+        if (!copied.open(QIODevice::Append) || copied.write(mark) != mark.size())
+            return 91;
+        copied.close();
+        if (::mount("proc", (merged + "/proc").constData(), "proc", 0, nullptr) != 0)
+            return 91;
+        // Inside: the overlay is the root, its upper layer out of sight.
+        const int inside =
+            RunInChild([&] { return ::chroot(merged.constData()) == 0 && ::chdir("/") == 0; },
+                       [&] {
+                           if (!MakeFile("/data/new.txt", content('n')))
+                               return 92;
+                           ShredList list;
+                           ShredListFiller listFiller(list);
+                           for (const QByteArray& name : names)
+                               listFiller.AddPathToList("/data/" + name);
+                           if (list.Count() != 3)
+                               return 93;
+                           for (int row = 0; row < 3; ++row) {
+                               const FileOps::Reach reach = ReachOfListed(list.Listed(row));
+                               if (int(reach.kind) != verdicts.at(row) || reach.mountPoint != "/")
+                                   return 94 + row;
+                           }
+                           // The box names them all, none as lower-layer only.
+                           const QList<UnreachableGroup> groups = CountUnreachableFiles(list, list.Count());
+                           if (TotalFiles(groups) != 3)
+                               return 97;
+                           // Overwritten where the overlay lets them be, never said to be shredded.
+                           for (int row = 0; row < 3; ++row) {
+                               bool written = false;
+                               if (int(ShredWatching(list.Listed(row), &written).kind) != outcomes.at(row) || !written)
+                                   return 98;
+                           }
+                           return 0;
+                       });
+        ::umount2((merged + "/proc").constData(), MNT_DETACH);
+        ::umount2(merged.constData(), 0);
+        if (overOverlay)
+            ::umount2((base + "/l0").constData(), 0);
+        image.Unmount();
+        if (inside != 0)
+            return inside;
+        // Nothing of the copies the upper layer held is left on its disk.
+        const QByteArray bytes = image.ReadImage();
+        for (char file : {'c', 'n'})
+            if (bytes.contains(QByteArray(mark).replace('%', QByteArray(1, file))))
+                return 99;
+        return 0;
+    });
+    if (code == 100)
+        QSKIP("a private mount namespace needs root");
+    if (code == 89)
+        QSKIP("no ext4 image for the upper layer here");
+    if (code == 90)
+        QSKIP("this kernel mounts no overlay here");
+    QCOMPARE(code, 0);
+    // The lower layer is as it was.
+    QCOMPARE(Record(lower + "/data/old.txt"), oldBefore);
 }
 
 void TestShredReach::readOnlyMountsRefuseBeforeAnything_data()

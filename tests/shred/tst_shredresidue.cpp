@@ -2,6 +2,7 @@
 // shredded on a small file system of their own, which is then read raw, byte
 // for byte. Beside them the same tree is removed with plain unlink and rmdir,
 // as the measure of what any removal leaves.
+#include "common/ExfatNames.h"
 #include "common/LoopImage.h"
 #include "common/OnePass.h"
 #include "common/UserModeLinux.h"
@@ -167,20 +168,27 @@ struct Residue
     QList<int> contents;
 };
 
-// A name as UTF-8 (ext4, xfs) and as UTF-16LE (NTFS, exFAT).
-int NameOccurrences(const QByteArray& bytes, const QString& name)
+// A name as UTF-8 (ext4, xfs) and as UTF-16LE (NTFS); on exFAT, which splits
+// a name across directory entries, as the entries rebuild it (exfatNames).
+int NameOccurrences(const QByteArray& bytes, const QString& name, const QStringList* exfatNames)
 {
+    int count = Occurrences(bytes, name.toUtf8());
+    if (exfatNames) {
+        for (const QString& rebuilt : *exfatNames)
+            count += int(rebuilt.count(name));
+        return count;
+    }
     const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
-    return Occurrences(bytes, name.toUtf8()) + Occurrences(bytes, utf16);
+    return count + Occurrences(bytes, utf16);
 }
 
-Residue ResidueOf(const QByteArray& bytes, const QString& tree)
+Residue ResidueOf(const QByteArray& bytes, const QString& tree, const QStringList* exfatNames = nullptr)
 {
     Residue residue;
     for (const QString& name : kFileNames)
-        residue.names << NameOccurrences(bytes, name.arg(tree));
-    residue.names << NameOccurrences(bytes, kSubfolderName.arg(tree));
-    residue.names << NameOccurrences(bytes, kTopName.arg(tree));
+        residue.names << NameOccurrences(bytes, name.arg(tree), exfatNames);
+    residue.names << NameOccurrences(bytes, kSubfolderName.arg(tree), exfatNames);
+    residue.names << NameOccurrences(bytes, kTopName.arg(tree), exfatNames);
     for (int i = 0; i < kFileNames.size(); ++i)
         residue.contents << Occurrences(bytes, ContentMark(tree, i));
     return residue;
@@ -261,6 +269,8 @@ private slots:
     void nothingOfTheFilesStaysOnTheDisk();
     void f2fsFollowsItsPolicy_data();
     void f2fsFollowsItsPolicy();
+    void noMoreNamesThanAPlainRemoval_data();
+    void noMoreNamesThanAPlainRemoval();
 };
 
 void TestShredResidue::nothingOfTheFilesStaysOnTheDisk_data()
@@ -407,8 +417,10 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
         inside += bytes.mid(range.first, range.second - range.first);
         outside.replace(range.first, range.second - range.first, QByteArray(range.second - range.first, '\0'));
     }
-    const Residue shredded = ResidueOf(outside, QStringLiteral("S"));
-    const Residue removed = ResidueOf(outside, QStringLiteral("R"));
+    const QStringList exfatNames = ExfatNamesFromEntries(outside);
+    const QStringList* rebuilt = type == QLatin1String("exfat") ? &exfatNames : nullptr;
+    const Residue shredded = ResidueOf(outside, QStringLiteral("S"), rebuilt);
+    const Residue removed = ResidueOf(outside, QStringLiteral("R"), rebuilt);
     qInfo("%s, outside the journal: names shredded %s, removed %s; contents shredded %s, removed %s. "
           "In the journal: names shredded %s, removed %s; contents shredded %s",
           QTest::currentDataTag(), Describe(shredded.names).constData(), Describe(removed.names).constData(),
@@ -447,6 +459,76 @@ void TestShredResidue::nothingOfTheFilesStaysOnTheDisk()
                                 .arg(i)
                                 .arg(shredded.names.at(i))
                                 .arg(removed.names.at(i))));
+}
+
+void TestShredResidue::noMoreNamesThanAPlainRemoval_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("mkfsOptions");
+    QTest::addColumn<int>("sizeMiB");
+    QTest::addColumn<QString>("mountOptions");
+    // Whether the bound is asserted: XFS pushes its log and ext4 commits its
+    // journal on timers of their own, whatever runs, and a push or commit
+    // between two removals from a folder keeps one more copy of the names
+    // still in it, which a loaded machine makes likelier; there the figures
+    // are printed (bench/residue.sh measures them over several runs).
+    QTest::addColumn<bool>("bounded");
+    // Journals included: the same tree on two images of their own, one
+    // shredded, one removed with unlink and rmdir, each read raw whole.
+    QTest::newRow("xfs") << "xfs" << QStringList{"-q", "-f"} << 300 << QString() << false;
+    QTest::newRow("ext4") << "ext4" << QStringList{"-q", "-F"} << 16 << "commit=600" << false;
+    QTest::newRow("exfat-fuse") << "exfat" << QStringList{} << 16 << QString() << true;
+    QTest::newRow("ntfs-3g") << "ntfs" << QStringList{"-q", "-F", "-f"} << 16 << QString() << true;
+}
+
+void TestShredResidue::noMoreNamesThanAPlainRemoval()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, mkfsOptions);
+    QFETCH(int, sizeMiB);
+    QFETCH(QString, mountOptions);
+    QFETCH(bool, bounded);
+    QList<int> names[2]; // [0] removed, [1] shredded
+    for (int shred = 0; shred < 2; ++shred) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        LoopImage image;
+        QString why;
+        if (!image.Make(dir.path(), type, sizeMiB, mkfsOptions, &why, mountOptions))
+            QSKIP(qPrintable(why));
+        const QByteArray mountPoint = QFile::encodeName(image.MountPoint());
+        QVERIFY(MakeTree(mountPoint, QStringLiteral("S")));
+        // Mounted again: everything written so far is where it stays.
+        QVERIFY2(image.Remount(&why), qPrintable(why));
+        if (shred) {
+            ShredList list;
+            ShredListFiller listFiller(list);
+            QCOMPARE(listFiller.AddPathToList(TopOf(mountPoint, QStringLiteral("S"))), 1);
+            FolderFlushes flushes;
+            ShredHooks hooks = OnePass();
+            hooks.folderFlushes = &flushes;
+            for (int row = 0; row < list.Count(); ++row)
+                QCOMPARE(ShredPath(list.Listed(row), hooks, nullptr), 1);
+        } else {
+            QVERIFY(RemoveTree(mountPoint, QStringLiteral("S")));
+        }
+        image.Unmount();
+        const QByteArray bytes = image.ReadImage();
+        QVERIFY(!bytes.isEmpty());
+        const QStringList exfatNames = ExfatNamesFromEntries(bytes);
+        names[shred] =
+            ResidueOf(bytes, QStringLiteral("S"), type == QLatin1String("exfat") ? &exfatNames : nullptr).names;
+    }
+    qInfo("%s, whole image: names shredded %s, removed %s", QTest::currentDataTag(), Describe(names[1]).constData(),
+          Describe(names[0]).constData());
+    if (!bounded)
+        return;
+    for (int i = 0; i < names[1].size(); ++i)
+        QVERIFY2(names[1].at(i) <= names[0].at(i),
+                 qPrintable(QStringLiteral("name %1: %2 copies, a plain removal leaves %3")
+                                .arg(i)
+                                .arg(names[1].at(i))
+                                .arg(names[0].at(i))));
 }
 
 void TestShredResidue::f2fsFollowsItsPolicy_data()
